@@ -1,0 +1,35 @@
+// Memory hooks of the trusted application.
+//
+// The only calls the fingerprint algorithm library makes into the trusted
+// application: its alg_* wrappers forward to these unchanged. Each is a direct
+// forward to the C library's function of the same role.
+#ifndef FINGERPRINT_TA_FP_HOOKS_H_
+#define FINGERPRINT_TA_FP_HOOKS_H_
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Returns size uninitialised bytes owned by the caller (release with fp_free),
+// or null when the heap is exhausted.
+void* fp_malloc(size_t size);
+
+// Releases a block from fp_malloc; null is allowed and does nothing.
+void fp_free(void* pointer);
+
+// Copies count bytes (the ranges must not overlap); returns destination.
+void* fp_memcpy(void* destination, const void* source, size_t count);
+
+// Fills count bytes with the low byte of value; returns destination.
+void* fp_memset(void* destination, int value, size_t count);
+
+// Compares count bytes as unsigned; returns <0, 0 or >0.
+int fp_memcmp(const void* a, const void* b, size_t count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // FINGERPRINT_TA_FP_HOOKS_H_
