@@ -1,0 +1,27 @@
+// Host process set-up of the Trusty stand-in.
+//
+// An application linked with the trusty_host_start object becomes a host
+// process: before its main runs, the start-up code reads the command line
+//   <program> <runtime-dir> [--sensor-<option>...]
+// sets the runtime directory and hands the --sensor- options to
+// host_sensor_configure (trusty/host_sensor.h). A bad command line ends the
+// process with status 2 and a message on standard error.
+#ifndef PLATFORM_TRUSTY_HOST_H_
+#define PLATFORM_TRUSTY_HOST_H_
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Makes `dir` the directory where port sockets are created, creating it with
+// mode 0700 when missing. An existing directory must belong to this user and
+// grant nothing to group or others, so that only this user can reach the
+// ports. Returns 0, or -1 with a message on standard error; on failure the
+// previous directory stays in force. The path is copied.
+int trusty_host_set_runtime_dir(const char* dir);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // PLATFORM_TRUSTY_HOST_H_
