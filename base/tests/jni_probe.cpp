@@ -1,0 +1,44 @@
+// A stand-in JNI library that carries base, built twice (probe "a" and "b")
+// to show that two such libraries coexist in one process.
+#include "base/logging.h"
+
+#define PROBE_STRINGIFY_(x) #x
+#define PROBE_STRINGIFY(x) PROBE_STRINGIFY_(x)
+#define PROBE_PASTE_(a, b, c) a##b##c
+#define PROBE_EXPORT(name, suffix) PROBE_PASTE_(Java_base_JniProbe_, name, suffix)
+
+namespace {
+
+constexpr const char* kProbeName = PROBE_STRINGIFY(JNI_PROBE_NAME);
+
+int load_count = 0;
+
+// Library load: one line per load, as the real libraries write at load.
+const bool kLoaded = [] {
+  ++load_count;
+  LOG(WARNING) << "probe " << kProbeName << " loaded";
+  return true;
+}();
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int PROBE_EXPORT(JNI_PROBE_NAME, _loadCount)() {
+  return load_count;
+}
+
+__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME, _log)(const char* text) {
+  LOG(INFO) << "probe " << kProbeName << ": " << text;
+}
+
+// The address of this library's copy of a base function.
+__attribute__((visibility("default"))) void* PROBE_EXPORT(JNI_PROBE_NAME, _baseFunction)() {
+  return reinterpret_cast<void*>(&base_logging::StrError);
+}
+
+__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME, _failCheck)(int value) {
+  CHECK_EQ(value, 2) << "in probe " << kProbeName;
+}
+
+}  // extern "C"
