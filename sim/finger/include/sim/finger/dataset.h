@@ -39,12 +39,14 @@ class Dataset {
   const MasterPrint& master(int finger);
   // Impression `impression` of `finger` and its parts. Throw
   // std::out_of_range for indices outside the set.
-  Touch touch(int finger, int impression) const;
+  Touch touch(int finger, int impression);
   Impression impression(int finger, int impression);
   Image8 enhanced(int finger, int impression);
 
   // A seed for anything else that belongs to impression (finger, m), e.g. the
   // noise of its raw frame: distinct per impression and per `purpose`.
+  // Purposes below 2^32 are free for callers; the set draws its touches
+  // with one above.
   std::uint64_t impressionSeed(int finger, int impression, std::uint64_t purpose) const;
 
  private:

@@ -14,6 +14,7 @@
 #define SIM_FINGER_MASTER_PRINT_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct Singularity {
   bool core = true;   // false: delta
 };
 
+class PatternModel;
+
 struct MasterOptions {
   // Pattern class; std::nullopt draws one from the seed with roughly natural
   // frequencies (loops most common, arches rarest).
@@ -52,8 +55,9 @@ class MasterPrint {
 
   int width() const { return kMasterWidth; }
   int height() const { return kMasterHeight; }
-  PatternClass pattern() const { return pattern_; }
-  const std::vector<Singularity>& singularities() const { return singularities_; }
+  PatternClass pattern() const;
+  // Cores and deltas of the pattern, in master pixels (none for an arch).
+  const std::vector<Singularity>& singularities() const;
 
   // Ridge signal at a pixel: about +1 on ridge centres, -1 in valley
   // centres, 0 on the ridge flanks. Outside the image: 0.
@@ -63,6 +67,9 @@ class MasterPrint {
 
   // True inside the fingertip outline (the skin that can touch a sensor).
   bool onFinger(Point p) const;
+  // Distance in pixels from p to the fingertip outline: positive inside,
+  // negative outside (approximate far from the outline).
+  double insideDistance(Point p) const;
 
   // Model ridge direction at p in radians, in [0, π): the angle of the
   // ridges' tangent from the x axis towards the y axis. Undefined exactly
@@ -77,15 +84,8 @@ class MasterPrint {
  private:
   MasterPrint() = default;
 
-  PatternClass pattern_ = PatternClass::kArch;
-  std::vector<Singularity> singularities_;
-  double tilt_ = 0;                      // global rotation of the pattern
-  double archHeight_ = 0;                // arch curvature (arch class only)
-  double periodBase_ = 9, periodSwing_ = 0;
-  double periodPhase_[4] = {0, 0, 0, 0};
-  std::vector<float> ridge_;             // width × height
-
-  friend class MasterBuilder;
+  std::shared_ptr<const PatternModel> model_;  // geometry of the pattern class
+  std::vector<float> ridge_;                   // width × height
 };
 
 }  // namespace sim::finger
