@@ -1,0 +1,101 @@
+// Frames of the chip model: background level over gain, the finger's
+// contribution and the line stream of a frame read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "chip_fixture.h"
+
+namespace sim::sensor {
+namespace {
+
+using ChipFramesTest = ChipTest;
+
+int32_t mean(const std::vector<uint16_t>& frame) {
+  return static_cast<int32_t>(std::accumulate(frame.begin(), frame.end(), int64_t{0}) /
+                              static_cast<int64_t>(frame.size()));
+}
+
+TEST_F(ChipFramesTest, BackgroundFallsAsGainRisesAndCrossesTheTargetAtTheCalibratedGain) {
+  EXPECT_EQ(chip_.background_level(0xC4), 1920);
+  EXPECT_GT(chip_.background_level(0xC3), 1920);
+  EXPECT_LT(chip_.background_level(0xC5), 1920);
+  // The first probe of gain calibration (0xE0) sees a background below target.
+  EXPECT_LT(chip_.background_level(0xE0), 1920);
+  for (uint8_t gain = 0xA0; gain < 0xFF; ++gain) {
+    EXPECT_GT(chip_.background_level(gain), chip_.background_level(gain + 1));
+  }
+}
+
+TEST_F(ChipFramesTest, StreamCarriesTheLatchedFrameAtTheCurrentGain) {
+  enter_work_mode();
+  write_group0(0xC4);
+  const Bytes stream = read_stream(51200);
+  std::vector<uint16_t> frame(kFramePixels, 0);
+  const std::vector<int32_t> lines = decode_stream(stream, &frame);
+  ASSERT_EQ(lines.size(), 80u);
+  for (int32_t line = 0; line < 80; ++line) EXPECT_EQ(lines[line], line);
+  EXPECT_NEAR(mean(frame), 1920, 8);
+
+  std::vector<uint16_t> expected(kFramePixels);
+  PatternScene same_scene;
+  same_scene.render(1920, 0, expected.data());
+  // Same scene and level, different noise: close but not identical.
+  int32_t differing = 0;
+  for (int32_t pixel = 0; pixel < kFramePixels; ++pixel) {
+    EXPECT_NEAR(frame[pixel], expected[pixel], 12);
+    differing += frame[pixel] != expected[pixel];
+  }
+  EXPECT_GT(differing, 0);
+}
+
+TEST_F(ChipFramesTest, StreamStartVariesAndFillerNeverFormsAHeader) {
+  enter_work_mode();
+  write_group0(0xC4);
+  std::vector<size_t> starts;
+  for (int32_t read = 0; read < 8; ++read) {
+    const Bytes stream = read_stream(14336);
+    size_t start = 0;
+    while (!(stream[start] == 0x0A && stream[start + 1] == 0xAA)) ++start;
+    std::vector<uint16_t> frame(kFramePixels, 0);
+    EXPECT_EQ(decode_stream(stream, &frame).size(), 80u) << "read " << read;
+    EXPECT_GE(start, 1u);
+    EXPECT_LE(start, 201u);
+    EXPECT_EQ(stream[start + 3], 0);
+    starts.push_back(start);
+  }
+  std::sort(starts.begin(), starts.end());
+  EXPECT_GT(std::unique(starts.begin(), starts.end()) - starts.begin(), 1);
+}
+
+TEST_F(ChipFramesTest, StreamIsCutAtTheTransferSizeAndNeedsALatchedFrame) {
+  enter_work_mode();
+  Bytes tx(2000, 0x66);
+  tx[0] = 0x90;
+  std::vector<uint16_t> frame(kFramePixels, 0);
+  EXPECT_TRUE(decode_stream(send(tx), &frame).empty());  // nothing latched yet
+  const Bytes cut = read_stream(2000);
+  const std::vector<int32_t> lines = decode_stream(cut, &frame);
+  EXPECT_GE(lines.size(), 10u);
+  EXPECT_LE(lines.size(), 12u);
+}
+
+TEST_F(ChipFramesTest, FingerLowersTheSamplesItTouches) {
+  enter_work_mode();
+  write_group0(0xC4);
+  std::vector<uint16_t> empty(kFramePixels, 0);
+  decode_stream(read_stream(51200), &empty);
+  scene_.place_finger(40, 40, 20);
+  std::vector<uint16_t> touched(kFramePixels, 0);
+  decode_stream(read_stream(51200), &touched);
+  EXPECT_LT(touched[40 * 80 + 40], empty[40 * 80 + 40] - 300);  // a ridge pixel at the centre
+  EXPECT_NEAR(touched[2 * 80 + 2], empty[2 * 80 + 2], 12);      // a corner the finger misses
+  scene_.lift_finger();
+  std::vector<uint16_t> lifted(kFramePixels, 0);
+  decode_stream(read_stream(51200), &lifted);
+  EXPECT_NEAR(mean(lifted), mean(empty), 2);
+}
+
+}  // namespace
+}  // namespace sim::sensor

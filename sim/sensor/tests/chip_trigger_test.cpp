@@ -1,0 +1,76 @@
+// The finger trigger of the chip model: threshold against the scene's level,
+// polarity per mode, settling time.
+#include <gtest/gtest.h>
+
+#include "chip_fixture.h"
+
+namespace sim::sensor {
+namespace {
+
+class ChipTriggerTest : public ChipTest {
+ protected:
+  // Programs threshold and enters a trigger mode (0x14 or 0x84), as the
+  // driver's trigger configuration does.
+  void configure(uint8_t threshold, uint8_t mode_command) {
+    enter_work_mode();
+    send({0x21, 0x66, 0x66, 0x36, 0x10, 0xFD, threshold});
+    ASSERT_EQ(command(mode_command), 0x01);
+  }
+  bool asserted() {
+    EXPECT_EQ(command(0x18), 0x01);
+    const Bytes status = send({0x40, 0x66, 0x66, 0x00});
+    EXPECT_TRUE(status[3] == 0x00 || status[3] == 0x80);
+    return status[3] != 0;
+  }
+  void settle() { clock_.advance_ns(100'000'000); }
+};
+
+TEST_F(ChipTriggerTest, FingerDownModeFiresWhileTheThresholdIsAboveTheLevel) {
+  ASSERT_EQ(chip_.trigger_level(), 0xA8);
+  struct Case {
+    uint8_t threshold;
+    bool fires;
+  };
+  for (const Case& c : {Case{0xFD, true}, Case{0xA9, true}, Case{0xA8, false}, Case{0x6D, false}}) {
+    configure(c.threshold, 0x14);
+    settle();
+    EXPECT_EQ(asserted(), c.fires) << std::hex << int(c.threshold);
+  }
+}
+
+TEST_F(ChipTriggerTest, FingerUpModeHasTheOppositePolarity) {
+  configure(0xA1, 0x84);
+  settle();
+  EXPECT_TRUE(asserted());
+  configure(0xA8, 0x84);
+  settle();
+  EXPECT_FALSE(asserted());
+}
+
+TEST_F(ChipTriggerTest, AFingerLowersTheLevel) {
+  scene_.place_finger(40, 40, 60);  // covers the whole sensor
+  EXPECT_EQ(chip_.trigger_level(), 0xA8 - 0x40);
+  configure(0x80, 0x14);
+  settle();
+  EXPECT_TRUE(asserted());
+  configure(0xA1, 0x84);  // finger-up threshold: a finger on it keeps quiet
+  settle();
+  EXPECT_FALSE(asserted());
+}
+
+TEST_F(ChipTriggerTest, StatusIsQuietWhileSettlingAndOutsideTriggerModes) {
+  configure(0xFD, 0x14);
+  EXPECT_FALSE(asserted());
+  clock_.advance_ns(50'000'000);
+  EXPECT_TRUE(asserted());
+  enter_work_mode();
+  EXPECT_FALSE(asserted());
+}
+
+TEST_F(ChipTriggerTest, TriggerModeIsEnteredOnlyFromWorkMode) {
+  EXPECT_EQ(command(0x14), 0x00);
+  EXPECT_EQ(chip_.mode(), ChipMode::kIdle);
+}
+
+}  // namespace
+}  // namespace sim::sensor
