@@ -41,25 +41,31 @@ TEST(CheckOpTextTest, FormatsOperandsByType) {
               ::testing::MatchesRegex("p == nullptr \\(0x[0-9a-f]+ vs\\. nullptr\\)"));
 }
 
+// True when the comparison failed; frees the failure text.
+bool Fails(CheckOpResult result) {
+  const std::unique_ptr<std::string> text(result.text);
+  return text != nullptr;
+}
+
 TEST(CheckOpTest, ComparisonsHoldOrFail) {
-  EXPECT_FALSE(CheckEQImpl(1, 1, ""));
-  EXPECT_TRUE(CheckEQImpl(1, 2, ""));
-  EXPECT_FALSE(CheckNEImpl(1, 2, ""));
-  EXPECT_TRUE(CheckNEImpl(2, 2, ""));
-  EXPECT_FALSE(CheckLEImpl(2, 2, ""));
-  EXPECT_TRUE(CheckLEImpl(3, 2, ""));
-  EXPECT_FALSE(CheckLTImpl(1, 2, ""));
-  EXPECT_TRUE(CheckLTImpl(2, 2, ""));
-  EXPECT_FALSE(CheckGEImpl(2.0, 2.0, ""));
-  EXPECT_TRUE(CheckGEImpl(1.5, 2.0, ""));
-  EXPECT_FALSE(CheckGTImpl(3, 2, ""));
-  EXPECT_TRUE(CheckGTImpl(2, 2, ""));
+  EXPECT_FALSE(Fails(CheckEQImpl(1, 1, "")));
+  EXPECT_TRUE(Fails(CheckEQImpl(1, 2, "")));
+  EXPECT_FALSE(Fails(CheckNEImpl(1, 2, "")));
+  EXPECT_TRUE(Fails(CheckNEImpl(2, 2, "")));
+  EXPECT_FALSE(Fails(CheckLEImpl(2, 2, "")));
+  EXPECT_TRUE(Fails(CheckLEImpl(3, 2, "")));
+  EXPECT_FALSE(Fails(CheckLTImpl(1, 2, "")));
+  EXPECT_TRUE(Fails(CheckLTImpl(2, 2, "")));
+  EXPECT_FALSE(Fails(CheckGEImpl(2.0, 2.0, "")));
+  EXPECT_TRUE(Fails(CheckGEImpl(1.5, 2.0, "")));
+  EXPECT_FALSE(Fails(CheckGTImpl(3, 2, "")));
+  EXPECT_TRUE(Fails(CheckGTImpl(2, 2, "")));
   // Unsigned operands compare as unsigned.
   const uint32_t max = 4294967295u;
-  EXPECT_TRUE(CheckLEImpl(max, 0u, ""));
+  EXPECT_TRUE(Fails(CheckLEImpl(max, 0u, "")));
   int object = 0;
-  EXPECT_FALSE(CheckNEImpl(&object, nullptr, ""));
-  EXPECT_TRUE(CheckEQImpl(&object, nullptr, ""));
+  EXPECT_FALSE(Fails(CheckNEImpl(&object, nullptr, "")));
+  EXPECT_TRUE(Fails(CheckEQImpl(&object, nullptr, "")));
 }
 
 TEST(CheckTest, PassingChecksEvaluateOperandsOnceAndStreamNothing) {

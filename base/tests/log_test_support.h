@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -30,15 +29,25 @@ class LogOutputTest : public ::testing::Test {
   // Returns what was written to standard error since StartStderrCapture(),
   // without the lines of the Android log stand-in (which also writes there).
   static std::string StopStderrCapture() {
-    static const std::regex kAndroidLogLine(
-        R"(\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} +\d+ +\d+ [A-Z?] .*)");
     std::istringstream captured(::testing::internal::GetCapturedStderr());
     std::string own;
     std::string line;
     while (std::getline(captured, line)) {
-      if (!std::regex_match(line, kAndroidLogLine)) own += line + "\n";
+      if (!IsAndroidLogLine(line)) own += line + "\n";
     }
     return own;
+  }
+
+ private:
+  // A stand-in line starts "MM-DD HH:MM:SS.mmm ".
+  static bool IsAndroidLogLine(const std::string& line) {
+    static constexpr char kShape[] = "00-00 00:00:00.000 ";
+    if (line.size() < sizeof kShape - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof kShape; ++i) {
+      const bool digit = line[i] >= '0' && line[i] <= '9';
+      if (kShape[i] == '0' ? !digit : line[i] != kShape[i]) return false;
+    }
+    return true;
   }
 };
 
