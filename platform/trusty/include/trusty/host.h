@@ -1,11 +1,13 @@
 // Host process set-up of the Trusty stand-in.
 //
-// An application linked with the trusty_host_start object becomes a host
-// process: before its main runs, the start-up code reads the command line
+// An application linked with the trusty_host_start library becomes a host
+// process (its main, compiled as trusty_app_main, runs unchanged): the
+// start-up code reads the command line
 //   <program> <runtime-dir> [--sensor-<option>...]
 // sets the runtime directory and hands the --sensor- options to
-// host_sensor_configure (trusty/host_sensor.h). A bad command line ends the
-// process with status 2 and a message on standard error.
+// host_sensor_configure (trusty/host_sensor.h) before the application's main
+// runs. A bad command line ends the process with status 2 and a message on
+// standard error.
 #ifndef PLATFORM_TRUSTY_HOST_H_
 #define PLATFORM_TRUSTY_HOST_H_
 
