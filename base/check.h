@@ -84,21 +84,31 @@ BASE_DEFINE_CHECK_OP_IMPL(GT, >)
 }  // namespace base_logging
 
 // The loop body runs at most once: the fatal message never returns.
-#define CHECK(condition)                                       \
-  while (!(condition))                                         \
-  ::base_logging::FatalLogMessage(__FILE__, __LINE__).stream() \
+#define BASE_CHECK(file, line, condition)                 \
+  while (!(condition))                                    \
+  ::base_logging::FatalLogMessage(file, line).stream()    \
       << "Check failed: " #condition " "
 
-#define BASE_CHECK_OP(name, op, a, b)                                                   \
+#define BASE_CHECK_OP(name, op, file, line, a, b)                                       \
   while (::base_logging::CheckOpResult base_check_op_result =                           \
              ::base_logging::Check##name##Impl((a), (b), #a " " #op " " #b))            \
-  ::base_logging::FatalLogMessage(__FILE__, __LINE__, base_check_op_result).stream()
+  ::base_logging::FatalLogMessage(file, line, base_check_op_result).stream()
 
-#define CHECK_EQ(a, b) BASE_CHECK_OP(EQ, ==, a, b)
-#define CHECK_NE(a, b) BASE_CHECK_OP(NE, !=, a, b)
-#define CHECK_LE(a, b) BASE_CHECK_OP(LE, <=, a, b)
-#define CHECK_LT(a, b) BASE_CHECK_OP(LT, <, a, b)
-#define CHECK_GE(a, b) BASE_CHECK_OP(GE, >=, a, b)
-#define CHECK_GT(a, b) BASE_CHECK_OP(GT, >, a, b)
+#define CHECK(condition) BASE_CHECK(__FILE__, __LINE__, condition)
+#define CHECK_EQ(a, b) BASE_CHECK_OP(EQ, ==, __FILE__, __LINE__, a, b)
+#define CHECK_NE(a, b) BASE_CHECK_OP(NE, !=, __FILE__, __LINE__, a, b)
+#define CHECK_LE(a, b) BASE_CHECK_OP(LE, <=, __FILE__, __LINE__, a, b)
+#define CHECK_LT(a, b) BASE_CHECK_OP(LT, <, __FILE__, __LINE__, a, b)
+#define CHECK_GE(a, b) BASE_CHECK_OP(GE, >=, __FILE__, __LINE__, a, b)
+#define CHECK_GT(a, b) BASE_CHECK_OP(GT, >, __FILE__, __LINE__, a, b)
+
+// As above, for a check whose reported source place is fixed.
+#define CHECK_AT(file, line, condition) BASE_CHECK(file, line, condition)
+#define CHECK_EQ_AT(file, line, a, b) BASE_CHECK_OP(EQ, ==, file, line, a, b)
+#define CHECK_NE_AT(file, line, a, b) BASE_CHECK_OP(NE, !=, file, line, a, b)
+#define CHECK_LE_AT(file, line, a, b) BASE_CHECK_OP(LE, <=, file, line, a, b)
+#define CHECK_LT_AT(file, line, a, b) BASE_CHECK_OP(LT, <, file, line, a, b)
+#define CHECK_GE_AT(file, line, a, b) BASE_CHECK_OP(GE, >=, file, line, a, b)
+#define CHECK_GT_AT(file, line, a, b) BASE_CHECK_OP(GT, >, file, line, a, b)
 
 #endif  // BASE_CHECK_H_

@@ -1,4 +1,4 @@
-// Handler of pure-virtual calls (see init_norvane.cpp).
+// Handler of pure-virtual calls (see init_norvane.cc).
 #ifndef BASE_INIT_NORVANE_H_
 #define BASE_INIT_NORVANE_H_
 

@@ -155,14 +155,19 @@ std::string StrError(int errnum);
 
 }  // namespace base_logging
 
-#define BASE_LOG_MESSAGE_INFO ::base_logging::LogMessage(__FILE__, __LINE__, ::base_logging::INFO)
-#define BASE_LOG_MESSAGE_WARNING \
-  ::base_logging::LogMessage(__FILE__, __LINE__, ::base_logging::WARNING)
-#define BASE_LOG_MESSAGE_ERROR ::base_logging::LogMessage(__FILE__, __LINE__, ::base_logging::ERROR)
-#define BASE_LOG_MESSAGE_FATAL ::base_logging::FatalLogMessage(__FILE__, __LINE__)
+#define BASE_LOG_MESSAGE_INFO(file, line) ::base_logging::LogMessage(file, line, ::base_logging::INFO)
+#define BASE_LOG_MESSAGE_WARNING(file, line) \
+  ::base_logging::LogMessage(file, line, ::base_logging::WARNING)
+#define BASE_LOG_MESSAGE_ERROR(file, line) \
+  ::base_logging::LogMessage(file, line, ::base_logging::ERROR)
+#define BASE_LOG_MESSAGE_FATAL(file, line) ::base_logging::FatalLogMessage(file, line)
 
 // LOG(INFO|WARNING|ERROR|FATAL) << ...;
-#define LOG(severity) BASE_LOG_MESSAGE_##severity.stream()
+#define LOG(severity) BASE_LOG_MESSAGE_##severity(__FILE__, __LINE__).stream()
+
+// As LOG, for a message whose reported source place is fixed (file is a
+// string literal; its text up to the last '/' is not printed).
+#define LOG_AT(severity, file, line) BASE_LOG_MESSAGE_##severity(file, line).stream()
 
 #include "base/check.h"
 

@@ -20,7 +20,7 @@ namespace base_logging {
 namespace {
 
 // The source place that these messages report.
-constexpr char kSourceFile[] = "base/init_norvane";
+constexpr char kSourceFile[] = "base/init_norvane.cc";
 constexpr int kLineWithClassName = 1424;
 constexpr int kLineWithoutClassName = 1428;
 

@@ -39,14 +39,14 @@ using PureVirtualDeathTest = LogOutputTest;
 
 TEST_F(PureVirtualDeathTest, CallDuringConstructionNamesTheClass) {
   EXPECT_EXIT(pure_virtual_test::Square square, KilledBySignal(SIGABRT),
-              ContainsRegex("native : init_norvane:1424 C\\+\\+ pure virtual method on class "
+              ContainsRegex("native : init_norvane.cc:1424 C\\+\\+ pure virtual method on class "
                             "base_logging::pure_virtual_test::Shape invoked in "
                             "constructor/destructor; see "));
 }
 
 TEST_F(PureVirtualDeathTest, WithoutAnObjectTheClassIsUnnamed) {
   EXPECT_EXIT(PureVirtualCalled(nullptr), KilledBySignal(SIGABRT),
-              ContainsRegex("native : init_norvane:1428 C\\+\\+ pure virtual method invoked in "
+              ContainsRegex("native : init_norvane.cc:1428 C\\+\\+ pure virtual method invoked in "
                             "constructor/destructor; see "));
 }
 

@@ -46,7 +46,7 @@ void* Load(const Probe& probe, int mode) {
 }
 
 std::string LoadedLine(const Probe& probe) {
-  return std::string("jni_probe.cpp:") + "19 probe " + probe.name + " loaded\n";
+  return std::string("jni_probe.cc:") + "19 probe " + probe.name + " loaded\n";
 }
 
 // Loads first, then second, and exits 0 when each library ran its own load
@@ -68,8 +68,8 @@ std::string LoadedLine(const Probe& probe) {
   const std::vector<android_log::Entry> expected = {
       {5, "native", LoadedLine(first)},
       {5, "native", LoadedLine(second)},
-      {4, "native", std::string("jni_probe.cpp:32 probe ") + first.name + ": hello\n"},
-      {4, "native", std::string("jni_probe.cpp:32 probe ") + second.name + ": hello\n"},
+      {4, "native", std::string("jni_probe.cc:32 probe ") + first.name + ": hello\n"},
+      {4, "native", std::string("jni_probe.cc:32 probe ") + second.name + ": hello\n"},
   };
   const std::vector<android_log::Entry> captured = android_log::Captured();
   if (captured != expected) {
@@ -128,7 +128,7 @@ TEST_F(TwoJniLibrariesDeathTest, CheckFailureInTheSecondLibraryAborts) {
         Lookup<void (*)(int)>(b, kProbeB, "_failCheck")(1);
       },
       ::testing::KilledBySignal(SIGABRT),
-      ::testing::HasSubstr("native : jni_probe.cpp:41 Check failed: value == 2 (1 vs. 2) in "
+      ::testing::HasSubstr("native : jni_probe.cc:41 Check failed: value == 2 (1 vs. 2) in "
                            "probe b\n"));
 }
 

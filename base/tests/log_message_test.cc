@@ -214,8 +214,8 @@ TEST_F(LogMessageTest, SinksSeeTheRecordWithRelativePath) {
   RemoveLogSink(&sink);
   LOG(INFO) << "after removal";
   EXPECT_THAT(sink.records,
-              ElementsAre(RecordingSink::Seen{"base/tests/log_message_test.cpp",
-                                              "log_message_test.cpp", line, ERROR, -1,
+              ElementsAre(RecordingSink::Seen{"base/tests/log_message_test.cc",
+                                              "log_message_test.cc", line, ERROR, -1,
                                               "to the sink"},
                           RecordingSink::Seen{"x/y.cc", "y.cc", 4, ERROR, -1, "clamped"}));
 }
@@ -239,7 +239,12 @@ TEST_F(LogMessageDeathTest, FatalWritesBothOutputsTerminatingAndAborts) {
               FatalOutput("f.cc:9 boom"));
   const int line = __LINE__ + 1;
   EXPECT_EXIT(LOG(FATAL) << "via LOG", KilledBySignal(SIGABRT),
-              FatalOutput("log_message_test.cpp:" + std::to_string(line) + " via LOG"));
+              FatalOutput("log_message_test.cc:" + std::to_string(line) + " via LOG"));
+}
+
+TEST_F(LogMessageDeathTest, FixedSourcePlaceIsReported) {
+  EXPECT_EXIT(LOG_AT(FATAL, "nlp/x/fml-parser.cc", 48) << "bad", KilledBySignal(SIGABRT),
+              FatalOutput("fml-parser.cc:48 bad"));
 }
 
 TEST_F(LogMessageDeathTest, PlainMessageOfSeverityFatalAborts) {

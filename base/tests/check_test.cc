@@ -100,7 +100,7 @@ TEST_F(CheckDeathTest, ComparisonFailureLogsBothValuesAndAborts) {
   const int n = 3;
   const int line = __LINE__ + 1;
   EXPECT_EXIT(CHECK_LT(i, n), KilledBySignal(SIGABRT),
-              FatalOutput("check_test.cpp:" + std::to_string(line) +
+              FatalOutput("check_test.cc:" + std::to_string(line) +
                           " Check failed: i < n (5 vs. 3) "));
 }
 
@@ -108,12 +108,12 @@ TEST_F(CheckDeathTest, StreamedTextFollowsAfterOneBlank) {
   const char c = 'b';
   int line = __LINE__ + 1;
   EXPECT_EXIT(CHECK_EQ(c, 'a') << "extra " << 7, KilledBySignal(SIGABRT),
-              FatalOutput("check_test.cpp:" + std::to_string(line) +
+              FatalOutput("check_test.cc:" + std::to_string(line) +
                           " Check failed: c == 'a' ('b' vs. 'a') extra 7"));
   const bool ready = false;
   line = __LINE__ + 1;
   EXPECT_EXIT(CHECK(ready) << "not ready", KilledBySignal(SIGABRT),
-              FatalOutput("check_test.cpp:" + std::to_string(line) +
+              FatalOutput("check_test.cc:" + std::to_string(line) +
                           " Check failed: ready not ready"));
 }
 
@@ -128,6 +128,14 @@ TEST_F(CheckDeathTest, PointerAgainstNullptr) {
   int* p = &object;
   EXPECT_EXIT(CHECK_EQ(p, nullptr), KilledBySignal(SIGABRT),
               ContainsRegex("Check failed: p == nullptr \\(0x[0-9a-f]+ vs\\. nullptr\\) "));
+}
+
+TEST_F(CheckDeathTest, FixedSourcePlaceIsReported) {
+  const int size = 0;
+  EXPECT_EXIT(CHECK_GE_AT("lib/some-file.cc", 259, size, 1) << "why", KilledBySignal(SIGABRT),
+              FatalOutput("some-file.cc:259 Check failed: size >= 1 (0 vs. 1) why"));
+  EXPECT_EXIT(CHECK_AT("lib/other.h", 34, size > 0), KilledBySignal(SIGABRT),
+              FatalOutput("other.h:34 Check failed: size > 0 "));
 }
 
 }  // namespace
