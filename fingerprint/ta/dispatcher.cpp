@@ -9,6 +9,7 @@
 #include "fp_command.h"
 #include "fp_dispatch.h"
 #include "fp_state.h"
+#include "sensor/sensor_requests.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {FP_REQUEST_INIT, fp_cmd_default},
+    {FP_REQUEST_INIT, fp_cmd_init},
     {FP_REQUEST_SETMODE, fp_cmd_set_mode},
     {FP_REQUEST_IS_CONVERGING, fp_cmd_default},
     {FP_REQUEST_REGIDTER, fp_cmd_default},
@@ -29,7 +30,7 @@ const Command kCommands[] = {
     {FP_REQUEST_RECOGNIZE, fp_cmd_default},
     {FP_REQUEST_DEL_FP_TEMPLATES, fp_cmd_default},
     {FP_REQUEST_GET_FP_TEMPLATESLIST, fp_cmd_default},
-    {FP_REQUEST_DRIVERTEST, fp_cmd_default},
+    {FP_REQUEST_DRIVERTEST, fp_cmd_drivertest},
     {FP_REQUEST_UPDATE_TEMPLATE, fp_cmd_default},
     {FP_REQUEST_GET_VERSION, fp_cmd_get_version},
     {FP_REQUEST_SET_REGISTER_CNT, fp_cmd_set_register_cnt},
