@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace halvern::zentrope::classifier {
@@ -11,6 +12,10 @@ struct NormalizerCase {
   std::string input;
   std::string expected;
 };
+
+void PrintTo(const NormalizerCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.input) << " -> " << testing::PrintToString(c.expected);
+}
 
 class NormalizeMessageTest : public testing::TestWithParam<NormalizerCase> {};
 
