@@ -1,7 +1,8 @@
 // Host demo of the face service: runs the service's main path on a thread over
 // the fake face module (found through HW_MODULE_DIR), then acts as the client
 // in the same process: looks up "default", sets a callback, enrols and
-// authenticates, and prints each callback as it arrives. The fake module is
+// authenticates, and prints each request's status followed by the callbacks
+// it brought. The fake module is
 // scripted to send a few messages after enroll and authenticate, including
 // some after the terminal one, which the service drops.
 #include <face/FaceServiceMain.h>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,14 +60,23 @@ class PrintingCallback : public IFaceClientCallback {
                  ")");
   }
 
+  // Prints and forgets the callbacks heard so far.
+  void PrintHeard() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : heard_) std::printf("  callback %s\n", line.c_str());
+    heard_.clear();
+  }
+
  private:
+  // Callbacks arrive on the module's threads; they are printed by the
+  // client's thread, after the request's own line.
   Return<void> Print(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::printf("  callback %s\n", line.c_str());
-    std::fflush(stdout);
+    heard_.push_back(line);
     return Void();
   }
   std::mutex mutex_;
+  std::vector<std::string> heard_;
 };
 
 face_msg_t Msg(face_msg_type_t type) {
@@ -93,7 +104,6 @@ void ScriptModule() {
   auth_processed.data.auth_processed.sub = 2;
   face_msg_t authenticated = Msg(FACE_MSG_AUTHENTICATED);
   authenticated.data.authenticated.fid = 1;
-  authenticated.data.authenticated.hat.version = 0;
   authenticated.data.authenticated.hat.challenge = 0x1234;
   fake_face_hal::SetMessagesAfter(fake_face_hal::Operation::kAuthenticate,
                                   {auth_processed, authenticated, help});
@@ -119,7 +129,8 @@ int main() {
   }
   std::printf("looked up IFace \"default\"\n");
   sp<PrintingCallback> callback = new PrintingCallback;
-  std::printf("setNotify -> device id 0x%" PRIx64 "\n", static_cast<uint64_t>(face->setNotify(callback)));
+  const uint64_t device_id = face->setNotify(callback);
+  std::printf("setNotify -> device id 0x%" PRIx64 "\n", device_id);
   char store[] = "/tmp/face_demo_XXXXXX";
   if (mkdtemp(store)) {
     std::printf("setActiveGroup(0, %s) -> %s\n", store, StatusName(face->setActiveGroup(0, store)));
@@ -128,10 +139,12 @@ int main() {
   std::printf("preEnroll -> 0x%" PRIx64 "\n", challenge);
   std::printf("enroll(gid=0) -> %s\n", StatusName(face->enroll(IFace::AuthToken(), 0, 60, 640, 480)));
   fake_face_hal::WaitForEmitters();
+  callback->PrintHeard();
   std::printf("postEnroll -> %s\n", StatusName(face->postEnroll()));
   std::printf("authenticate(operationId=0x%" PRIx64 ", gid=0) -> %s\n", challenge,
               StatusName(face->authenticate(challenge, 0, 640, 480)));
   fake_face_hal::WaitForEmitters();
+  callback->PrintHeard();
 
   hidl_testing::StopRpcThreadpool();
   service.join();
