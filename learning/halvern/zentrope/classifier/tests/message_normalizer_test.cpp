@@ -13,8 +13,24 @@ struct NormalizerCase {
   std::string expected;
 };
 
+// Test names: printable ASCII as is, other bytes as \xNN.
+void PrintEscaped(const std::string& text, std::ostream* out) {
+  static const char kHex[] = "0123456789abcdef";
+  *out << '"';
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      *out << c;
+    } else {
+      *out << "\\x" << kHex[c >> 4] << kHex[c & 15];
+    }
+  }
+  *out << '"';
+}
+
 void PrintTo(const NormalizerCase& c, std::ostream* out) {
-  *out << testing::PrintToString(c.input) << " -> " << testing::PrintToString(c.expected);
+  PrintEscaped(c.input, out);
+  *out << " -> ";
+  PrintEscaped(c.expected, out);
 }
 
 class NormalizeMessageTest : public testing::TestWithParam<NormalizerCase> {};
