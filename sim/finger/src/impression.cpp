@@ -19,7 +19,7 @@ double smoothstep(double low, double high, double v) {
 }  // namespace
 
 Point Impression::skinPoint(Point p) const {
-  const Point shift = SkinModel(touch).displacement(p);
+  const Point shift = ElasticDistortion(touch).at(p);
   return sensorToMaster.apply({p.x + shift.x, p.y + shift.y});
 }
 
@@ -35,7 +35,9 @@ Impression renderImpression(const MasterPrint& master, const Touch& touch) {
   impression.contactMask.assign(kSensorPixels, 0);
   impression.contact.assign(kSensorPixels, 0.0f);
 
-  const SkinModel skin(touch);
+  const ElasticDistortion distortion(touch);
+  const ContactEdge edge(touch);
+  const SkinTexture texture(touch);
   const double dry = std::max(0.0, -touch.moisture);
   const double wet = std::max(0.0, touch.moisture);
   // Harder pressure and wetter skin widen the ridges: the ridge signal
@@ -46,13 +48,13 @@ Impression renderImpression(const MasterPrint& master, const Touch& touch) {
   for (int y = 0; y < kSensorHeight; ++y) {
     for (int x = 0; x < kSensorWidth; ++x) {
       const Point p{static_cast<double>(x), static_cast<double>(y)};
-      const Point shift = skin.displacement(p);
+      const Point shift = distortion.at(p);
       const Point m = impression.sensorToMaster.apply({p.x + shift.x, p.y + shift.y});
-      const double inside = std::min(skin.edgeDistance(p), master.insideDistance(m));
+      const double inside = std::min(edge.distance(p), master.insideDistance(m));
       if (inside <= 0) continue;
       double ridge = smoothstep(threshold - kRidgeSoftness, threshold + kRidgeSoftness, master.ridgeAt(m));
-      ridge *= 1 - skin.dryBreak(m);
-      ridge = std::max(ridge, skin.wetFill(m));
+      ridge *= 1 - texture.dryBreak(m);
+      ridge = std::max(ridge, texture.wetFill(m));
       const double fade = std::min(1.0, inside / kEdgeFade);
       const std::size_t i = static_cast<std::size_t>(y) * kSensorWidth + x;
       impression.contactMask[i] = 1;

@@ -9,16 +9,17 @@
 namespace sim::finger {
 namespace {
 
-constexpr int kRadius = 7;
+constexpr int kRadius = 8;
 constexpr int kTaps = 2 * kRadius + 1;
 constexpr int kOrientations = 36;
 constexpr double kPeriodStep = 0.25;
 constexpr int kPasses = 14;
 constexpr double kPassGain = 1.6;
 // Envelope widths: along the ridge the kernel smooths (longer = fewer
-// breaks), across it spans about one and a half periods.
+// breaks); across it, a wider envelope narrows the pass band and holds the
+// ridges closer to the model's period.
 constexpr double kSigmaAlong = 4.0;
-constexpr double kSigmaAcrossPerPeriod = 0.45;
+constexpr double kSigmaAcrossPerPeriod = 0.6;
 // A clipped, nearly square ridge wave has a fundamental 4/π times its
 // height; the last pass divides it out to give a cosine-like profile.
 constexpr double kSquareWaveFundamental = 1.2732395447351628;

@@ -10,27 +10,45 @@
 
 namespace sim::finger {
 
-class SkinModel {
+// Elastic displacement of the skin under a sensor point, in sensor pixels:
+// zero at the sensor centre, growing quadratically to at most
+// Touch::distortion at the corners.
+class ElasticDistortion {
  public:
-  explicit SkinModel(const Touch& touch);
+  explicit ElasticDistortion(const Touch& touch);
+  Point at(Point p) const;
 
-  // Elastic displacement of the skin under sensor point p, in sensor
-  // pixels: zero at the sensor centre, growing quadratically to at most
-  // Touch::distortion at the corners.
-  Point displacement(Point p) const;
-  // Signed distance of sensor point p from the contact edge (positive on the
-  // touching side); very large for a full touch.
-  double edgeDistance(Point p) const;
-  // Dry-skin breaks and wet-skin fillings, each 0 .. 1, at master point m.
+ private:
+  double distortion_;
+  ValueNoise shiftX_, shiftY_;
+};
+
+// The contact edge of a partial touch: a slightly curved line placed so
+// that Touch::coverage of the sensor lies on the touching side.
+class ContactEdge {
+ public:
+  explicit ContactEdge(const Touch& touch);
+  // Signed distance of sensor point p from the edge (positive on the
+  // touching side); infinite for a full touch.
+  double distance(Point p) const;
+
+ private:
+  double projection(Point p) const;
+
+  double cos_, sin_;
+  double limit_;  // contact where projection ≤ limit_
+};
+
+// Dry-skin breaks and wet-skin fillings, each 0 .. 1, at a master point.
+class SkinTexture {
+ public:
+  explicit SkinTexture(const Touch& touch);
   double dryBreak(Point m) const;
   double wetFill(Point m) const;
 
  private:
-  double edgeProjection(Point p) const;
-
-  Touch touch_;
-  ValueNoise shiftX_, shiftY_, dryness_, wetness_;
-  double edgeLimit_;  // contact where edgeProjection ≤ edgeLimit_
+  double dry_, wet_;
+  ValueNoise dryness_, wetness_;
 };
 
 }  // namespace sim::finger

@@ -44,7 +44,7 @@ struct SensorModel {
 
 struct Exposure {
   double level = kCalibratedLevel;  // background mean without a finger
-  double depth = 0.3;               // share of the level a fully pressed ridge removes
+  double depth = 0.35;              // share of the level a fully pressed ridge removes
   double noise = 6;                 // temporal noise, counts (standard deviation)
 };
 
