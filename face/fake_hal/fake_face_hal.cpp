@@ -67,7 +67,7 @@ int64_t Record(Call call) {
   return result == state.results.end() ? 0 : result->second;
 }
 
-int64_t Unsigned(uint64_t value) { return static_cast<int64_t>(value); }
+int64_t AsSigned(uint64_t value) { return static_cast<int64_t>(value); }
 
 int SetNotify(face_device_t*, face_notify_t notify) {
   const int result = static_cast<int>(Record({Operation::kSetNotify, {}, {}, {}}));
@@ -112,7 +112,7 @@ int SetActiveGroup(face_device_t*, uint32_t gid, const char* store_path) {
 int Authenticate(face_device_t*, uint64_t operation_id, uint32_t gid, int32_t width,
                  int32_t height) {
   return static_cast<int>(
-      Record({Operation::kAuthenticate, {Unsigned(operation_id), gid, width, height}, {}, {}}));
+      Record({Operation::kAuthenticate, {AsSigned(operation_id), gid, width, height}, {}, {}}));
 }
 
 int DoAuthenticateProcess(face_device_t*, int64_t arg1, int64_t arg2, int64_t arg3, int32_t arg4) {

@@ -18,13 +18,11 @@ using fake_face_hal::Call;
 using fake_face_hal::OpenFault;
 using fake_face_hal::Operation;
 
-TEST_F(OpenFaceTest, OpeningRegistersNotifyAndLogsTheSteps) {
+TEST_F(FaceTest, OpeningRegistersNotifyAndLogsTheSteps) {
+  face_ = Face::getInstance();
+  EXPECT_TRUE(fake_face_hal::DeviceOpen());
   EXPECT_EQ(fake_face_hal::RegisteredNotify(), &Face::notify);
   EXPECT_EQ(fake_face_hal::Calls(), (std::vector<Call>{{Operation::kSetNotify, {}, {}, {}}}));
-  // CreateFace clears the log; a second Face shows the opening lines.
-  face_.clear();
-  android_log::Clear();
-  face_ = Face::getInstance();
   EXPECT_EQ(ServiceLines(ANDROID_LOG_DEBUG),
             (std::vector<std::string>{"Opening facdId hal library...",
                                       "faceId open hal the varient_key is: face",

@@ -4,6 +4,7 @@
 #include <hardware/hardware.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace face_test {
 

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
@@ -86,13 +85,16 @@ std::vector<std::string> ServiceLines(int priority);
 // Points the loader at the fake module and resets it and the log.
 void ResetWorld();
 
-// Each test gets a fresh Face (by the service's own getInstance) over the fake
-// module; tests that script the opening set the fake up and call CreateFace.
+// Each test gets a fresh world and, through CreateFace, a fresh Face (by the
+// service's own getInstance) over the fake module; tests that script the
+// opening set the fake up first. TearDown releases the Face, which must close
+// the device.
 class FaceTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
+  // Creates the Face and forgets the log lines of its opening.
   void CreateFace();
   // Sets the recording callback (keeping the device id it returns) and
   // starts an operation (enroll).

@@ -9,7 +9,8 @@
 // operation, a sequence on demand, or a flood of one message from several
 // threads. Closing the device joins every such thread first.
 //
-// All functions are thread-safe. Scripts stay until Reset().
+// All functions may be called from any thread; the opening is scripted before
+// the service opens the module. Scripts stay until Reset().
 #ifndef FACE_FAKE_HAL_FAKE_FACE_HAL_H_
 #define FACE_FAKE_HAL_FAKE_FACE_HAL_H_
 
