@@ -1,11 +1,11 @@
-// The simulated sensor of the host trusted-application process: an empty
-// sensor (no finger) on a virtual clock, configured from the process's
-// --sensor- options.
+// The simulated sensor of the host trusted-application process: the
+// synthetic-finger sensor of the seed with no finger on it, on a virtual
+// clock, configured from the process's --sensor- options.
 #include <cstdio>
 #include <string>
 
 #include "sim_sensor/host_attach.h"
-#include "sim_sensor/pattern_scene.h"
+#include "sim_sensor/finger_scene.h"
 #include "trusty/host_sensor.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr int64_t kStartNs = 100'000'000'000;
 
 struct HostSensor {
   sim::sensor::VirtualClock clock{kStartNs};
-  sim::sensor::PatternScene scene;
+  sim::sensor::FingerScene scene;
   sim::sensor::SensorChip chip;
 
   explicit HostSensor(const sim::sensor::ChipOptions& options) : scene(options.seed), chip(clock, scene, options) {}

@@ -1,4 +1,4 @@
-// A chip on its own clock with a pattern scene, and helpers that talk to it
+// A chip on its own clock with the synthetic-finger scene, and helpers that talk to it
 // the way the driver does.
 #ifndef SIM_SENSOR_TESTS_CHIP_FIXTURE_H_
 #define SIM_SENSOR_TESTS_CHIP_FIXTURE_H_
@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim_sensor/pattern_scene.h"
+#include "sim/finger/master_print.h"
+#include "sim_sensor/finger_scene.h"
 #include "sim_sensor/sensor_chip.h"
 
 namespace sim::sensor {
@@ -18,6 +19,7 @@ using Bytes = std::vector<uint8_t>;
 class ChipTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kSpeed = 6'000'000;
+  static constexpr uint64_t kSensorSeed = 1;
 
   explicit ChipTest(ChipOptions options = {}) : chip_(clock_, scene_, options) {}
 
@@ -45,9 +47,16 @@ class ChipTest : public ::testing::Test {
   }
 
   VirtualClock clock_;
-  PatternScene scene_;
+  FingerScene scene_{kSensorSeed};
   SensorChip chip_;
 };
+
+// A finger pressed on the middle of the sensor (whole contact).
+inline const sim::finger::Impression& pressed_finger() {
+  static const sim::finger::Impression impression =
+      sim::finger::renderImpression(sim::finger::MasterPrint::generate(7), sim::finger::Touch{});
+  return impression;
+}
 
 // Decodes a line stream as a reader must: headers found by scanning, each
 // line placed by its number. Returns the lines found in order.

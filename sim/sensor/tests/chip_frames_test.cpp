@@ -36,18 +36,18 @@ TEST_F(ChipFramesTest, StreamCarriesTheLatchedFrameAtTheCurrentGain) {
   const std::vector<int32_t> lines = decode_stream(stream, &frame);
   ASSERT_EQ(lines.size(), 80u);
   for (int32_t line = 0; line < 80; ++line) EXPECT_EQ(lines[line], line);
-  EXPECT_NEAR(mean(frame), 1920, 8);
+  EXPECT_NEAR(mean(frame), 1920, 30);
 
   std::vector<uint16_t> expected(kFramePixels);
-  PatternScene same_scene;
-  same_scene.render(1920, 0, expected.data());
-  // Same scene and level, different noise: close but not identical.
+  FingerScene same_scene(kSensorSeed);
+  same_scene.render(1920, 12345, expected.data());
+  // Same sensor and level, other noise: close but not identical.
   int32_t differing = 0;
   for (int32_t pixel = 0; pixel < kFramePixels; ++pixel) {
-    EXPECT_NEAR(frame[pixel], expected[pixel], 12);
+    EXPECT_NEAR(frame[pixel], expected[pixel], 60);
     differing += frame[pixel] != expected[pixel];
   }
-  EXPECT_GT(differing, 0);
+  EXPECT_GT(differing, kFramePixels / 2);
 }
 
 TEST_F(ChipFramesTest, StreamStartVariesAndFillerNeverFormsAHeader) {
@@ -86,12 +86,14 @@ TEST_F(ChipFramesTest, FingerLowersTheSamplesItTouches) {
   write_group0(0xC4);
   std::vector<uint16_t> empty(kFramePixels, 0);
   decode_stream(read_stream(51200), &empty);
-  scene_.place_finger(40, 40, 20);
+  scene_.place(pressed_finger());
   std::vector<uint16_t> touched(kFramePixels, 0);
   decode_stream(read_stream(51200), &touched);
-  EXPECT_LT(touched[40 * 80 + 40], empty[40 * 80 + 40] - 300);  // a ridge pixel at the centre
-  EXPECT_NEAR(touched[2 * 80 + 2], empty[2 * 80 + 2], 12);      // a corner the finger misses
-  scene_.lift_finger();
+  EXPECT_LT(mean(touched), mean(empty) - 100);
+  int32_t lowered = 0;
+  for (int32_t pixel = 0; pixel < kFramePixels; ++pixel) lowered += touched[pixel] + 60 < empty[pixel];
+  EXPECT_GT(lowered, kFramePixels / 4);  // ridges, not just an offset
+  scene_.lift();
   std::vector<uint16_t> lifted(kFramePixels, 0);
   decode_stream(read_stream(51200), &lifted);
   EXPECT_NEAR(mean(lifted), mean(empty), 2);

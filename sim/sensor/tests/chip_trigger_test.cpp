@@ -2,6 +2,8 @@
 // polarity per mode, settling time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "chip_fixture.h"
 
 namespace sim::sensor {
@@ -48,8 +50,9 @@ TEST_F(ChipTriggerTest, FingerUpModeHasTheOppositePolarity) {
 }
 
 TEST_F(ChipTriggerTest, AFingerLowersTheLevel) {
-  scene_.place_finger(40, 40, 60);  // covers the whole sensor
-  EXPECT_EQ(chip_.trigger_level(), 0xA8 - 0x40);
+  scene_.place(pressed_finger());
+  EXPECT_GT(pressed_finger().coverage(), 0.9);
+  EXPECT_EQ(chip_.trigger_level(), 0xA8 - std::lround(pressed_finger().coverage() * 0x40));
   configure(0x80, 0x14);
   settle();
   EXPECT_TRUE(asserted());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fp_platform.h"
+#include "sensor/sensor_commands.h"
 #include "sensor_fixture.h"
 
 namespace {
@@ -216,6 +218,32 @@ TEST_F(ChipConfigTest, BuildersRefuseAMissingBlock) {
     vkp_reg_config block = {};
     EXPECT_EQ(builder(&block), 0);
     EXPECT_EQ(block.group[0][6], 0xE0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the interrupt calibration will see: the threshold that stops firing
+// with no finger, and the finger-up mode firing below it.
+TEST_F(ChipConfigTest, TriggerFiresAboveTheEmptySensorsLevelOnceSettled) {
+  identify();
+  struct Case {
+    uint8_t value;
+    int32_t mode;
+    int32_t wait_ms;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {0xFD, 0, 100, 1}, {0xA9, 0, 100, 1}, {0xA8, 0, 100, 0}, {0x6D, 2, 100, 0},
+      {0xFD, 0, 0, 0},  // still settling
+      {0xA1, 4, 100, 1}, {0xA8, 4, 150, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(vextal_config_interrupt(c.value, c.mode), 0);
+    fp_delay_ms(c.wait_ms);
+    EXPECT_EQ(vextal_check_trigger_status(), c.status) << std::hex << int(c.value) << " mode " << c.mode;
   }
 }
 

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fp_state.h"
+#include "sim/finger/impression.h"
+#include "sim/finger/master_print.h"
 #include "sensor_fixture.h"
 
 namespace {
@@ -213,7 +214,7 @@ TEST_F(ChipCaptureTest, FramesOfTheChipArriveWhateverTheStreamOffset) {
   std::vector<uint16_t> frame(SENSOR_PIXELS, 0);
   for (int32_t read = 0; read < 12; ++read) {
     ASSERT_EQ(readOneFrame(frame.data()), 0) << read;
-    EXPECT_NEAR(frameMean(frame.data(), SENSOR_SIZE), 1920, 8);
+    EXPECT_NEAR(frameMean(frame.data(), SENSOR_SIZE), 1920, 30);
   }
   // The first read of 51,200 bytes fixed the size for the rest.
   EXPECT_LT(g_sensorChip.sensor_transfer_size, 51200);
@@ -233,7 +234,7 @@ TEST_F(ChipCaptureTest, GainMovesTheBackgroundAndAFingerLowersIt) {
 
   std::vector<uint16_t> empty(SENSOR_PIXELS, 0);
   ASSERT_EQ(readOneFrame(empty.data()), 0);
-  scene_.place_finger(40, 40, 30);
+  scene_.place(sim::finger::renderImpression(sim::finger::MasterPrint::generate(7), sim::finger::Touch{}));
   ASSERT_EQ(readOneFrame(frame.data()), 0);
   EXPECT_LT(frameMean(frame.data(), SENSOR_SIZE) + 100, frameMean(empty.data(), SENSOR_SIZE));
   EXPECT_GT(frameAbsDiffMean(frame.data(), empty.data(), SENSOR_SIZE), 80);

@@ -17,7 +17,7 @@
 #include "sensor/chip_config.h"
 #include "sensor/spi_transfer.h"
 #include "sim_sensor/host_attach.h"
-#include "sim_sensor/pattern_scene.h"
+#include "sim_sensor/finger_scene.h"
 #include "trusty/fp_device.h"
 #include "trusty/fp_device_log.h"
 #include "trusty/host_clock.h"
@@ -79,7 +79,7 @@ class SensorTest : public ::testing::Test {
   }
 
   sim::sensor::VirtualClock clock_{100'000'000'000};
-  sim::sensor::PatternScene scene_;
+  sim::sensor::FingerScene scene_{1};
   std::unique_ptr<sim::sensor::SensorChip> chip_;
   Script script_;
   std::vector<RecordedTransfer> transfers_;

@@ -1,0 +1,38 @@
+// The scene of the synthetic-finger renderer: one simulated sensor (its
+// per-pixel gain and fixed-pattern offsets) and, when placed, a finger's
+// impression on it.
+#ifndef SIM_SENSOR_FINGER_SCENE_H_
+#define SIM_SENSOR_FINGER_SCENE_H_
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/finger/impression.h"
+#include "sim/finger/sensor_frame.h"
+#include "sim_sensor/scene.h"
+
+namespace sim::sensor {
+
+class FingerScene : public Scene {
+ public:
+  // The sensor of sensor_seed with nothing on it. exposure gives the finger's
+  // depth and the temporal noise; its level is replaced by the chip's.
+  explicit FingerScene(uint64_t sensor_seed, const sim::finger::Exposure& exposure = {});
+
+  // Puts a finger on the sensor (a finger already there is replaced: that is
+  // how it moves). The impression is copied.
+  void place(const sim::finger::Impression& impression) { finger_ = impression; }
+  void lift() { finger_.reset(); }
+
+  void render(int32_t level, uint64_t frame_seed, uint16_t* frame) override;
+  double contact_share() const override;
+
+ private:
+  sim::finger::SensorModel sensor_;
+  sim::finger::Exposure exposure_;
+  std::optional<sim::finger::Impression> finger_;
+};
+
+}  // namespace sim::sensor
+
+#endif  // SIM_SENSOR_FINGER_SCENE_H_
