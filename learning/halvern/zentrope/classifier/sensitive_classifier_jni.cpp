@@ -73,7 +73,8 @@ std::vector<std::string> ArrayListToStrings(JNIEnv* env, jobject list) {
   jclass string_class = env->FindClass("java/lang/String");
   if (string_class == nullptr) return strings;
 
-  strings.reserve(size > 0 ? size : 0);
+  // No reserve(size): a list subclass may claim any size, and its get()
+  // ends the loop with an exception long before memory runs out.
   for (jint i = 0; i < size; ++i) {
     jobject element = env->CallObjectMethod(list, get_method, i);
     if (env->ExceptionCheck()) break;

@@ -133,7 +133,15 @@ public class SensitiveClassifierJniTest {
             throw new IllegalStateException("size");
           }
         };
+    ArrayList<String> claimsHugeSize =
+        new ArrayList<String>(Arrays.asList("hello")) {
+          @Override
+          public int size() {
+            return Integer.MAX_VALUE;
+          }
+        };
     try (SensitiveClassifierJni classifier = new SensitiveClassifierJni(model("basic"))) {
+      assertThrows(IndexOutOfBoundsException.class, () -> classifier.isSensitive(claimsHugeSize));
       assertEquals(
           "get 0",
           assertThrows(IllegalStateException.class, () -> classifier.isSensitive(failingGet))
