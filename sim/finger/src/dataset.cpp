@@ -17,6 +17,7 @@ Dataset::Dataset(const DatasetOptions& options) : options_(options) {
   if (options.fingers < 1 || options.impressionsPerFinger < 1) {
     throw std::invalid_argument("a data set needs at least one finger and one impression");
   }
+  grown_ = std::make_unique<std::once_flag[]>(static_cast<std::size_t>(options.fingers));
   masters_.resize(static_cast<std::size_t>(options.fingers));
 }
 
@@ -29,12 +30,11 @@ void Dataset::check(int finger, int impression) const {
 
 const MasterPrint& Dataset::master(int finger) {
   check(finger, 0);
-  std::lock_guard<std::mutex> lock(mutex_);
   auto& cell = masters_[static_cast<std::size_t>(finger)];
-  if (!cell) {
+  std::call_once(grown_[finger], [&] {
     const std::uint64_t seed = deriveSeed(deriveSeed(options_.seed, kMasterTag), finger);
     cell = std::make_unique<MasterPrint>(MasterPrint::generate(seed, options_.master));
-  }
+  });
   return *cell;
 }
 

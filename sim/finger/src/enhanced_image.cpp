@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "random.h"
 #include "sim/finger/impression.h"
@@ -14,6 +15,10 @@ constexpr std::uint64_t kNoiseTag = 5;
 }  // namespace
 
 Image8 enhancedImage(const Impression& impression) {
+  if (impression.contact.size() != static_cast<std::size_t>(kSensorPixels) ||
+      impression.contactMask.size() != static_cast<std::size_t>(kSensorPixels)) {
+    throw std::invalid_argument("the impression's maps are not 80 x 80");
+  }
   const Touch& touch = impression.touch;
   Image8 image(kSensorWidth, kSensorHeight, 255);
   Random noise(deriveSeed(touch.seed, kNoiseTag));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "random.h"
 
@@ -52,6 +53,9 @@ SensorModel SensorModel::make(std::uint64_t seed, const SensorOptions& options) 
 
 std::vector<std::uint16_t> rawFrame(const SensorModel& sensor, const Impression* finger,
                                     const Exposure& exposure, std::uint64_t noiseSeed) {
+  if (finger && finger->contact.size() != static_cast<std::size_t>(kSensorPixels)) {
+    throw std::invalid_argument("the impression's contact map is not 80 x 80");
+  }
   std::vector<std::uint16_t> frame(kSensorPixels);
   Random noise(noiseSeed);
   const double offsetScale = exposure.level / kCalibratedLevel;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 namespace sim::finger {
@@ -108,6 +109,12 @@ TEST(SensorFrame, TouchingLowersSamplesRidgesMoreThanValleys) {
   // (more than 5,125 pixels changed by over 100).
   EXPECT_GT(strongDrop, 2500);
   EXPECT_GT(changed, 5125);
+}
+
+TEST(SensorFrame, RefusesAFingerWithoutAFullContactMap) {
+  Impression empty;
+  EXPECT_THROW(rawFrame(SensorModel::make(1), &empty, {}, 1), std::invalid_argument);
+  EXPECT_THROW(enhancedImage(empty), std::invalid_argument);
 }
 
 TEST(SensorFrame, RawPictureMapsTheRangeOntoGrey) {

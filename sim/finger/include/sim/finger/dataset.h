@@ -3,7 +3,8 @@
 // Finger f's master print and impression (f, m)'s touch are pure functions of
 // (seed, f, m) and the options, independent of the order in which they are
 // asked for: the same seed always gives the same bytes. Masters are grown on
-// first use and cached for the life of the Dataset; access is thread-safe.
+// first use and cached for the life of the Dataset; all calls are
+// thread-safe, and different fingers' masters grow in parallel.
 #ifndef SIM_FINGER_DATASET_H_
 #define SIM_FINGER_DATASET_H_
 
@@ -53,7 +54,7 @@ class Dataset {
   void check(int finger, int impression) const;
 
   DatasetOptions options_;
-  std::mutex mutex_;
+  std::unique_ptr<std::once_flag[]> grown_;  // one per finger
   std::vector<std::unique_ptr<MasterPrint>> masters_;
 };
 

@@ -77,12 +77,15 @@ struct Impression {
   double coverage() const;
 };
 
+// The impression of `touch` on `master`. Any touch is accepted: a centre off
+// the fingertip simply gives little or no contact.
 Impression renderImpression(const MasterPrint& master, const Touch& touch);
 
 // The preprocessed 8-bit capture (80 × 80): dark ridges on a bright
 // background, ridges well below and valleys above the binarisation
 // threshold 200, 255 where nothing touches, with the touch's contrast and
-// seeded noise.
+// seeded noise. Throws std::invalid_argument when the impression's maps do
+// not hold kSensorPixels values each.
 Image8 enhancedImage(const Impression& impression);
 
 }  // namespace sim::finger

@@ -50,7 +50,9 @@ struct Exposure {
 
 // One frame of 80 × 80 12-bit samples, row-major, as the frame reader
 // delivers them (host-order u16). `finger` may be null (no finger on the
-// sensor); the same arguments give the same frame. The caller owns the result.
+// sensor); the same arguments give the same frame. The caller owns the
+// result. Throws std::invalid_argument when `finger`'s contact map does not
+// hold kSensorPixels values.
 std::vector<std::uint16_t> rawFrame(const SensorModel& sensor, const Impression* finger,
                                     const Exposure& exposure, std::uint64_t noiseSeed);
 
