@@ -16,10 +16,17 @@ constexpr double kCenterInset = 24;
 Touch drawTouch(const MasterPrint& master, std::uint64_t seed, const ImpressionOptions& options) {
   Random random(seed);
   Touch touch;
-  // Rejection sampling over the print; the outline covers most of it, so a
-  // handful of draws suffice. The print's centre is the fallback.
+  // Rejection sampling over the print (or the placement disc); the outline
+  // covers most of it, so a handful of draws suffice. The print's middle is
+  // the fallback.
+  const Point middle{kMasterWidth / 2.0, kMasterHeight / 2.0};
+  const double radius = options.placementRadius;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const Point p{random.uniform(0, kMasterWidth - 1), random.uniform(0, kMasterHeight - 1)};
+    const Point p = radius > 0 ? Point{random.uniform(middle.x - radius, middle.x + radius),
+                                       random.uniform(middle.y - radius, middle.y + radius)}
+                               : Point{random.uniform(0, kMasterWidth - 1), random.uniform(0, kMasterHeight - 1)};
+    const double dx = p.x - middle.x, dy = p.y - middle.y;
+    if (radius > 0 && dx * dx + dy * dy > radius * radius) continue;
     if (master.insideDistance(p) >= kCenterInset) {
       touch.center = p;
       break;

@@ -236,6 +236,18 @@ TEST(Impression, RidgesAreObliqueNotAxisAligned) {
   EXPECT_LT(nearAxis, quadrants * 0.2);
 }
 
+TEST(Impression, PlacementRadiusKeepsTouchesNearTheMiddle) {
+  ImpressionOptions options;
+  options.placementRadius = 30;
+  double farthest = 0;
+  for (std::uint64_t seed = 0; seed < 200; ++seed) {
+    const Touch t = drawTouch(master(), seed, options);
+    farthest = std::max(farthest, std::hypot(t.center.x - kMasterWidth / 2.0, t.center.y - kMasterHeight / 2.0));
+  }
+  EXPECT_LE(farthest, 30);
+  EXPECT_GT(farthest, 20);
+}
+
 TEST(Impression, DrawnTouchesStayWithinTheOptions) {
   ImpressionOptions options;
   int partial = 0, dry = 0, wet = 0;

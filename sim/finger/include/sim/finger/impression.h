@@ -43,6 +43,11 @@ struct Touch {
 };
 
 struct ImpressionOptions {
+  // 0: the sensor centre lands anywhere on the fingertip. Above 0: within
+  // this many pixels of the fingertip's middle (kMasterWidth / 2,
+  // kMasterHeight / 2), as when a user aims at the sensor, so that
+  // impressions of one finger overlap.
+  double placementRadius = 0;
   double maxRotationDegrees = 30;  // rotation drawn uniformly in ±this
   double maxDistortion = 1.5;      // pixels
   double minPressure = 0.25, maxPressure = 0.85;
@@ -54,8 +59,9 @@ struct ImpressionOptions {
   double minNoise = 3, maxNoise = 10;
 };
 
-// A random touch of `master` from `seed`: the sensor centre lands anywhere on
-// the fingertip at least 24 px inside its outline.
+// A random touch of `master` from `seed`: the sensor centre lands on the
+// fingertip at least 24 px inside its outline (and within the options'
+// placement radius).
 Touch drawTouch(const MasterPrint& master, std::uint64_t seed, const ImpressionOptions& options = {});
 
 struct Impression {
