@@ -79,7 +79,7 @@ TEST_F(ChipConfigTest, EveryChipAndConfigurationPutsItsGroupsOnTheWire) {
 
     std::vector<Bytes> expected = {{0x0C}, {0x0C}, {0x18}};
     for (Bytes group : row.groups) {
-      group[6] = group[0] == 0x21 ? value : group[6];
+      if (group[0] == 0x21) group[6] = value;
       expected.push_back(group);  // each group twice: the second reply checks the first
       expected.push_back(group);
     }
