@@ -1,11 +1,11 @@
 // The dispatcher's own commands, driven through fp_request_dispatch with the
 // standard error output captured.
 #include <gmock/gmock.h>
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <array>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,6 +53,27 @@ Outcome DispatchBytes(const std::vector<uint8_t>& message, uint8_t fill = 0) {
 }
 
 Outcome Dispatch(const std::vector<int32_t>& words) { return DispatchBytes(Encode(words)); }
+
+// True when `text` has the form of `shape`: '#' a digit, '?' a digit or a
+// blank, '*' one or more lowercase hexadecimal digits, anything else itself.
+bool HasShape(const std::string& text, const std::string& shape) {
+  size_t t = 0;
+  for (char s : shape) {
+    if (s == '*') {
+      size_t start = t;
+      while (t < text.size() && (isdigit(static_cast<unsigned char>(text[t])) || (text[t] >= 'a' && text[t] <= 'f'))) ++t;
+      if (t == start) return false;
+      continue;
+    }
+    if (t >= text.size()) return false;
+    char c = text[t++];
+    bool digit = isdigit(static_cast<unsigned char>(c)) != 0;
+    if ((s == '#' && !digit) || (s == '?' && !digit && c != ' ') || (s != '#' && s != '?' && c != s)) {
+      return false;
+    }
+  }
+  return t == text.size();
+}
 
 class DispatcherTest : public testing::Test {
  protected:
@@ -107,9 +128,7 @@ TEST_F(DispatcherTest, GetVersionWritesTheTextIntoTheFirst256BytesOnly) {
   const char* text = reinterpret_cast<const char*>(outcome.body.data());
   size_t length = strnlen(text, 256);
   ASSERT_LT(length, 256u);
-  EXPECT_TRUE(std::regex_match(std::string(text), std::regex("sensor:KSM417T_commit:[0-9a-f]+_date:"
-                                                             "[0-9]{4}-[0-9]{2}-[ 0-9][0-9]_time:[0-9]{2}:[0-9]{2}:[0-9]{2}")))
-      << text;
+  EXPECT_TRUE(HasShape(text, "sensor:KSM417T_commit:*_date:####-##-?#_time:##:##:##")) << text;
   for (size_t i = length; i < 256; ++i) EXPECT_EQ(outcome.body[i], 0) << i;
   for (size_t i = 256; i < FP_RESPONSE_BYTES; ++i) ASSERT_EQ(outcome.body[i], 0xEE) << i;
   EXPECT_EQ(outcome.log, std::string("vextalTA::VKP_NZ: FP_REQUEST_GET_VERSION:") + text + "\n");

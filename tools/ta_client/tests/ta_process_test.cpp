@@ -1,4 +1,5 @@
 // The trusted application as a real host process, driven over its socket.
+#include <ctype.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,6 +37,19 @@ size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// The text with every run of digits replaced by "N".
+std::string WithoutNumbers(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (isdigit(static_cast<unsigned char>(text[i]))) {
+      if (out.empty() || out.back() != 'N') out += 'N';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 bool BodyIsZero(const Reply& reply) {
@@ -142,9 +155,9 @@ class TaProcessTest : public testing::Test {
 
 TEST_F(TaProcessTest, StartsWithTheInitialisationLines) {
   std::string log = Log();
-  EXPECT_TRUE(std::regex_search(log, std::regex("^trusty_tademo: [0-9]+: Initializing\n"
-                                                "trusty_tademo: [0-9]+: tademo_ipc_init"
-                                                "trusty_tademo: [0-9]+: tademo_ipc_init end")))
+  EXPECT_THAT(WithoutNumbers(log), ::testing::StartsWith("trusty_tademo: N: Initializing\n"
+                                                        "trusty_tademo: N: tademo_ipc_init"
+                                                        "trusty_tademo: N: tademo_ipc_init end"))
       << log;
 }
 
