@@ -66,6 +66,10 @@ template <typename A, typename B>
   return message.TakeText();
 }
 
+// The operands compare with their own types, as the plain operator would;
+// mixing signed and unsigned operands is the caller's choice.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
 #define BASE_DEFINE_CHECK_OP_IMPL(name, op)                                              \
   template <typename A, typename B>                                                      \
   inline CheckOpResult Check##name##Impl(const A& a, const B& b, const char* text) {     \
@@ -80,6 +84,7 @@ BASE_DEFINE_CHECK_OP_IMPL(LT, <)
 BASE_DEFINE_CHECK_OP_IMPL(GE, >=)
 BASE_DEFINE_CHECK_OP_IMPL(GT, >)
 #undef BASE_DEFINE_CHECK_OP_IMPL
+#pragma GCC diagnostic pop
 
 }  // namespace base_logging
 
