@@ -5,7 +5,7 @@
 // amplifies such differences into different ridges. These versions use
 // only +, −, ×, ÷ and sqrt (all correctly rounded) in a fixed order, so
 // their results are the same everywhere the module is compiled without
-// floating-point contraction. Accuracy is about 1e-15 relative.
+// floating-point contraction. Accuracy is about 1e-14.
 #ifndef SIM_FINGER_SRC_EXACT_MATH_H_
 #define SIM_FINGER_SRC_EXACT_MATH_H_
 
