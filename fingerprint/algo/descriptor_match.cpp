@@ -1,15 +1,9 @@
 #include "descriptor_match.h"
 
-#include <cstring>
-
 #include "alg_memory.h"
 #include "match_list.h"
 
 namespace {
-
-constexpr int32_t kProjectionWords = 4;
-constexpr int32_t kMedianWords = 2;
-constexpr int32_t kDescriptorWords = kProjectionWords + kMedianWords;
 
 // Starting distances: above any real distance of the matcher.
 constexpr int32_t kEnrolmentStartDistance = 65536;
@@ -66,10 +60,6 @@ bool passesRatioTest(const BestAndSecond& record, int64_t ratio) {
          kRatioScale * record.bestDistance < ratio * static_cast<int64_t>(record.secondDistance);
 }
 
-void descriptorWords(const FtrPoint& point, uint32_t words[kDescriptorWords]) {
-  std::memcpy(words, point.descriptor, sizeof(uint32_t) * kDescriptorWords);
-}
-
 int32_t enrolmentDistance(const uint32_t* a, const uint32_t* b) {
   return hammingDistance(a, b, kProjectionWords) *
          hammingDistance(a + kProjectionWords, b + kProjectionWords, kMedianWords);
@@ -119,19 +109,13 @@ void matchDescriptorsReg(const FtrRecord* source, const FtrRecord* target, int32
   for (int32_t sBlock = 0; sBlock < nSource; sBlock += kEnrolmentBlock) {
     const int32_t sEnd = sBlock + kEnrolmentBlock < nSource ? sBlock + kEnrolmentBlock : nSource;
     BestAndSecond records[kEnrolmentBlock];
-    uint32_t sourceWords[kEnrolmentBlock][kDescriptorWords];
-    for (int32_t s = sBlock; s < sEnd; ++s) {
-      resetBestAndSecond(&records[s - sBlock], kEnrolmentStartDistance);
-      descriptorWords(source->points[s], sourceWords[s - sBlock]);
-    }
+    for (int32_t s = sBlock; s < sEnd; ++s) resetBestAndSecond(&records[s - sBlock], kEnrolmentStartDistance);
     for (int32_t tBlock = 0; tBlock < nTarget; tBlock += kEnrolmentBlock) {
       const int32_t tEnd = tBlock + kEnrolmentBlock < nTarget ? tBlock + kEnrolmentBlock : nTarget;
-      uint32_t targetWords[kEnrolmentBlock][kDescriptorWords];
-      for (int32_t t = tBlock; t < tEnd; ++t) descriptorWords(target->points[t], targetWords[t - tBlock]);
       for (int32_t s = sBlock; s < sEnd; ++s) {
         for (int32_t t = tBlock; t < tEnd; ++t) {
           considerTarget(&records[s - sBlock],
-                         enrolmentDistance(sourceWords[s - sBlock], targetWords[t - tBlock]), t);
+                         enrolmentDistance(source->points[s].descriptor, target->points[t].descriptor), t);
         }
       }
     }
@@ -173,12 +157,8 @@ void matchDescriptorsRec(const FtrRecord* view, const FtrRecord* probe, int32_t 
     for (int32_t i = 0; i < nRecords; ++i) resetBestAndSecond(&records[i], kRecognitionStartDistance);
 
     for (int32_t s = 0; s < nView; ++s) {
-      uint32_t viewWords[kDescriptorWords];
-      descriptorWords(view->points[s], viewWords);
       for (int32_t t = 0; t < nProbe; ++t) {
-        uint32_t probeWords[kDescriptorWords];
-        descriptorWords(probe->points[t], probeWords);
-        const int32_t distance = recognitionDistance(viewWords, probeWords);
+        const int32_t distance = recognitionDistance(view->points[s].descriptor, probe->points[t].descriptor);
         considerTarget(&viewRecords[s], distance, t);
         considerTarget(&probeRecords[t], distance, s);
       }

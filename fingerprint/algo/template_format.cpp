@@ -142,7 +142,7 @@ void readKeypoint(const uint8_t* stored, FtrPoint* point) {
   point->x = static_cast<int16_t>(getHalf(stored + 2));
   point->y = static_cast<int16_t>(getHalf(stored + 4));
   point->angle = static_cast<int16_t>(getHalf(stored + 6));
-  alg_memcpy(point->descriptor, stored + 8, sizeof(point->descriptor));
+  for (int32_t w = 0; w < kDescriptorWords; ++w) point->descriptor[w] = getWord(stored + 8 + 4 * w);
 }
 
 FtrRecord* readViewRecord(BlobReader* reader) {
@@ -248,7 +248,7 @@ uint32_t writeViewRecord(const FtrRecord* view, uint8_t* destination) {
     putHalf(at + 2, static_cast<uint16_t>(point.x));
     putHalf(at + 4, static_cast<uint16_t>(point.y));
     putHalf(at + 6, static_cast<uint16_t>(point.angle));
-    alg_memcpy(at + 8, point.descriptor, sizeof(point.descriptor));
+    for (int32_t w = 0; w < kDescriptorWords; ++w) putWord(at + 8 + 4 * w, point.descriptor[w]);
     at += kStoredKeypointBytes;
   }
   int32_t tail[kViewTailWords];

@@ -3,7 +3,6 @@
 #define FINGERPRINT_ALGO_TESTS_MATCH_TEST_RECORDS_H_
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <random>
 
@@ -17,16 +16,7 @@ struct RecordDeleter {
 using RecordPtr = std::unique_ptr<FtrRecord, RecordDeleter>;
 
 // A record without binary image and without keypoints.
-inline RecordPtr emptyRecord() {
-  FtrRecord* record = newFtrRecord();
-  record->image = nullptr;
-  record->nKeypoints = 0;
-  return RecordPtr(record);
-}
-
-inline void setDescriptor(FtrPoint* point, const uint32_t words[6]) {
-  std::memcpy(point->descriptor, words, sizeof(uint32_t) * 6);
-}
+inline RecordPtr emptyRecord() { return RecordPtr(newFtrRecord()); }
 
 // Keypoint k at (x, y) in Q8 with the given descriptor words.
 inline void setPoint(FtrRecord* record, int32_t k, int32_t x, int32_t y, const uint32_t words[6],
@@ -36,7 +26,7 @@ inline void setPoint(FtrRecord* record, int32_t k, int32_t x, int32_t y, const u
   point.x = static_cast<int16_t>(x);
   point.y = static_cast<int16_t>(y);
   point.angle = static_cast<int16_t>(angle);
-  setDescriptor(&point, words);
+  for (int32_t w = 0; w < kDescriptorWords; ++w) point.descriptor[w] = words[w];
   if (k >= record->nKeypoints) record->nKeypoints = k + 1;
 }
 
