@@ -1,16 +1,16 @@
 #include "sensor/frame_stats.h"
 
 #include "fp_log.h"
+#include "sensor/detection_codes.h"
 
 namespace {
 
-constexpr int32_t kNoBuffer = 0x82;
 constexpr uint16_t kValueMask = 0x0FFF;
 
 }  // namespace
 
 int32_t swapFrameBytes(uint16_t* dst, const uint16_t* src, int32_t width, int32_t height) {
-  if (dst == nullptr || src == nullptr) return kNoBuffer;
+  if (dst == nullptr || src == nullptr) return DE_NO_BUFFER;
   const int32_t count = width * height;
   for (int32_t index = 0; index < count; ++index) {
     const uint16_t word = src[index];

@@ -9,14 +9,12 @@
 
 #include <stdint.h>
 
+#include "sensor/detection_codes.h"
 #include "sensor/frame_stats.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define DE_NO_BUFFER 0x82
-#define DE_SENSOR_ERROR 0x83
 
 // Programs the base configuration with gain (vkp_dev_setup) and returns its
 // result.
