@@ -74,6 +74,17 @@ bool ValidPortName(const char* name) {
   return strchr(name, '/') == nullptr;
 }
 
+// True when the socket file at `address` is left from a process that ended
+// without closing its port: nothing listens there any more.
+bool IsStaleSocket(const sockaddr_un& address) {
+  int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  bool stale = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 &&
+               errno == ECONNREFUSED;
+  ::close(probe);
+  return stale;
+}
+
 // Drops the channel's socket; the channel reports a hang-up from then on.
 void HangUp(HostHandle* channel) {
   if (channel->fd >= 0) ::close(channel->fd);
@@ -170,7 +181,12 @@ extern "C" handle_t port_create(const char* path, uint32_t num_recv_bufs, uint32
 
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return ERR_GENERIC;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+  int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  if (bound != 0 && errno == EADDRINUSE && IsStaleSocket(address)) {
+    unlink(socket_path.c_str());
+    bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  }
+  if (bound != 0) {
     int error = errno;
     ::close(fd);
     return error == EADDRINUSE ? ERR_ALREADY_EXISTS : ERR_GENERIC;

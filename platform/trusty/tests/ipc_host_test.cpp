@@ -102,6 +102,18 @@ TEST_F(IpcHostTest, PortNamesAreSingleFileNames) {
   EXPECT_EQ(port_create("dup", 1, 16, 2), ERR_ALREADY_EXISTS);
 }
 
+TEST_F(IpcHostTest, SocketLeftByAnEndedProcessIsReplaced) {
+  int left = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  snprintf(address.sun_path, sizeof(address.sun_path), "%s/stale", dir_.c_str());
+  ASSERT_EQ(bind(left, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(left);  // the file stays, nobody listens
+  handle_t port = Port("stale", 16);
+  int client;
+  Channel(port, "stale", &client);
+}
+
 TEST_F(IpcHostTest, OneUnretiredMessageAtATime) {
   handle_t port = Port("one", 64);
   int marker = 0;

@@ -101,15 +101,18 @@ class TaProcessTest : public testing::Test {
     ASSERT_FALSE(root_.empty());
     runtime_dir_ = root_ + "/run";
     log_path_ = root_ + "/ta.log";
+    Start();
+  }
+
+  // Starts vextalTA and waits until its port takes connections.
+  void Start() {
     pid_ = Spawn({VEXTAL_TA_PATH, runtime_dir_}, log_path_);
     ASSERT_GT(pid_, 0);
-    const std::string socket_path = runtime_dir_ + "/" + vextal_ta_client::kPortName;
     for (int i = 0; i < 500; ++i) {
-      struct stat st;
-      if (stat(socket_path.c_str(), &st) == 0) return;
+      if (Connection::Open(runtime_dir_, nullptr).is_open()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    FAIL() << "the port did not appear; log:\n" << ReadFile(log_path_);
+    FAIL() << "the port did not open; log:\n" << ReadFile(log_path_);
   }
 
   void TearDown() override {
@@ -280,6 +283,16 @@ TEST_F(TaProcessTest, StateSurvivesAReconnect) {
   std::string log = Log();
   EXPECT_THAT(log, HasSubstr("FP_REQUEST_SET_REGISTER_CNT cnt = 17"));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("FP_REQUEST_GET_REGISTER_CNT")));
+}
+
+TEST_F(TaProcessTest, RestartsOnTheRuntimeDirectoryOfAKilledProcess) {
+  Connection before = Connect();
+  Call(&before, kSetRegisterCnt, {22});
+  kill(pid_, SIGKILL);
+  WaitForExit(pid_);
+  Start();
+  Connection after = Connect();
+  EXPECT_EQ(Call(&after, kGetRegisterCnt).Word(0), 0);  // a restart starts afresh
 }
 
 TEST_F(TaProcessTest, CommandLineClientPrintsTheReply) {

@@ -77,9 +77,10 @@ typedef struct ipc_msg {
 } ipc_msg_t;
 
 // Creates the port `path` whose channels take messages of at most
-// `recv_buf_size` bytes. Returns the port handle, or ERR_INVALID_ARGS (bad
-// name or sizes), ERR_ALREADY_EXISTS (the port's socket exists), ERR_BAD_STATE
-// (no runtime directory) or ERR_GENERIC.
+// `recv_buf_size` bytes. A socket file left by a process that ended without
+// closing the port is replaced. Returns the port handle, or ERR_INVALID_ARGS
+// (bad name or sizes), ERR_ALREADY_EXISTS (a live process holds the port),
+// ERR_BAD_STATE (no runtime directory) or ERR_GENERIC.
 handle_t port_create(const char* path, uint32_t num_recv_bufs, uint32_t recv_buf_size,
                      uint32_t flags);
 
