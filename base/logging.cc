@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "absl/base/thread_annotations.h"
-#include "absl/synchronization/mutex.h"
 #include "absl/time/clock.h"
 
 namespace base_logging {
@@ -31,9 +30,11 @@ const char* Basename(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+// A standard mutex rather than Abseil's: the system's shared Abseil is not
+// built for ThreadSanitizer, which then could not see this lock.
 struct SinkList {
-  absl::Mutex mutex;
-  std::vector<LogSink*> sinks ABSL_GUARDED_BY(mutex);
+  std::mutex mutex;
+  std::vector<LogSink*> sinks;  // guarded by mutex
 };
 
 SinkList& Sinks() {
@@ -50,7 +51,7 @@ void SendToSinks(const LogRecord& record) {
   delivering_to_sinks = true;
   SinkList& list = Sinks();
   {
-    absl::MutexLock lock(&list.mutex);
+    std::lock_guard<std::mutex> lock(list.mutex);
     for (LogSink* sink : list.sinks) sink->Send(record);
   }
   delivering_to_sinks = false;
@@ -75,13 +76,13 @@ const char* SeverityName(int severity) {
 
 void AddLogSink(LogSink* sink) {
   SinkList& list = Sinks();
-  absl::MutexLock lock(&list.mutex);
+  std::lock_guard<std::mutex> lock(list.mutex);
   list.sinks.push_back(sink);
 }
 
 void RemoveLogSink(LogSink* sink) {
   SinkList& list = Sinks();
-  absl::MutexLock lock(&list.mutex);
+  std::lock_guard<std::mutex> lock(list.mutex);
   list.sinks.erase(std::remove(list.sinks.begin(), list.sinks.end(), sink), list.sinks.end());
 }
 
