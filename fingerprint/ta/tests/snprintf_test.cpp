@@ -2,6 +2,7 @@
 // documented deviations.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,10 +28,13 @@ Formatted Ours(const char* format, Args... args) {
   return {buf, result};
 }
 
-template <typename... Args>
-Formatted Theirs(const char* format, Args... args) {
+// The C library's formatter into a buffer of the same size.
+Formatted Theirs(const char* format, ...) {
   char buf[FP_PATH_BYTES];
-  int result = snprintf(buf, sizeof(buf), format, args...);
+  va_list args;
+  va_start(args, format);
+  int result = vsnprintf(buf, sizeof(buf), format, args);
+  va_end(args);
   return {buf, result};
 }
 
