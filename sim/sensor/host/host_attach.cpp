@@ -1,4 +1,4 @@
-#include "sim_sensor/host_attach.h"
+#include "sim/sensor/host_attach.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "sim_sensor/host_attach.h"
-#include "sim_sensor/finger_scene.h"
+#include "sim/sensor/host_attach.h"
+#include "sim/sensor/finger_scene.h"
 #include "trusty/host_sensor.h"
 
 namespace {

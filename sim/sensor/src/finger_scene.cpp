@@ -1,4 +1,4 @@
-#include "sim_sensor/finger_scene.h"
+#include "sim/sensor/finger_scene.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "sim_sensor/sensor_chip.h"
+#include "sim/sensor/sensor_chip.h"
 
 #include <algorithm>
 #include <cmath>

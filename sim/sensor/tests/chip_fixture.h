@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/finger/master_print.h"
-#include "sim_sensor/finger_scene.h"
-#include "sim_sensor/sensor_chip.h"
+#include "sim/sensor/finger_scene.h"
+#include "sim/sensor/sensor_chip.h"
 
 namespace sim::sensor {
 

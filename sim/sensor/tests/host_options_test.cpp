@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_sensor/host_attach.h"
+#include "sim/sensor/host_attach.h"
 
 namespace sim::sensor {
 namespace {

@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim_sensor/chip_faults.h"
-#include "sim_sensor/scene.h"
-#include "sim_sensor/virtual_clock.h"
+#include "sim/sensor/chip_faults.h"
+#include "sim/sensor/scene.h"
+#include "sim/sensor/virtual_clock.h"
 
 namespace sim::sensor {
 

@@ -9,7 +9,7 @@
 
 #include "sim/finger/impression.h"
 #include "sim/finger/sensor_frame.h"
-#include "sim_sensor/scene.h"
+#include "sim/sensor/scene.h"
 
 namespace sim::sensor {
 

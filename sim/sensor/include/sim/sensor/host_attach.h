@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sim_sensor/sensor_chip.h"
+#include "sim/sensor/sensor_chip.h"
 
 namespace sim::sensor {
 
