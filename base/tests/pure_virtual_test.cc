@@ -20,7 +20,7 @@ class Shape {
 
   // Not inlined, so the call goes through the vtable of the object as it is
   // during construction.
-  [[gnu::noipa]] int Describe() const { return Sides(); }
+  [[gnu::noinline]] int Describe() const { return Sides(); }
 };
 
 class Square : public Shape {
