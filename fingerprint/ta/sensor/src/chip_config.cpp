@@ -144,14 +144,14 @@ int32_t vkp_config_interrupt(int32_t mode, struct vkp_reg_config* block, uint8_t
     FP_LOG_ALWAYS("%s vkp_dev_init err %d\n\n", "vkp_config_interrupt", result);
     return result;
   }
-  uint8_t command = (mode == IRQ_UP_MODE) ? kTriggerUpCommand : kTriggerDownCommand;
-  result = vextal_spi_readWrite(&command, &command, 1, 1);
+  uint8_t reply = 0;
+  result = sensor_send_command(mode == IRQ_UP_MODE ? kTriggerUpCommand : kTriggerDownCommand, &reply);
   if (result != 0) {
     FP_LOG_ALWAYS("%s vextal_spi_readWrite err %d\n\n", "vkp_config_interrupt", result);
     return result;
   }
-  if (command != SENSOR_ACK) {
-    FP_LOG_ALWAYS("config signle instruct failed %d\n\n", command);
+  if (reply != SENSOR_ACK) {
+    FP_LOG_ALWAYS("config signle instruct failed %d\n\n", reply);
     return -1;
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "sensor/chip_config.h"
+#include "sensor/sensor_commands.h"
 #include "sensor/spi_transfer.h"
 #include "fp_log.h"
 #include "fp_platform.h"
@@ -49,8 +50,8 @@ int32_t vextal_read_image(uint8_t* raw) {
     return -1;
   }
 
-  uint8_t latch = kLatchFrameCommand;
-  int32_t result = vextal_spi_readWrite(&latch, &latch, 1, 1);
+  uint8_t reply = 0;  // not looked at
+  int32_t result = sensor_send_command(kLatchFrameCommand, &reply);
   if (result != 0) {
     FP_LOG_ALWAYS("vextal_read_image: retval = %d\n", result);
     FP_LOG_ALWAYS("vextal_spi_readWrite +++ vkp_error +++ retval = %d\n", result);

@@ -12,18 +12,17 @@ constexpr uint8_t kWorkModeFinal = 0x18;
 constexpr uint8_t kTriggerStatusPrefix = 0x18;
 constexpr int32_t kWorkModeAttempts = 4;
 
-// One-byte full-duplex transfer; the byte clocked back lands in *reply.
-int32_t send_command_byte(uint8_t command, uint8_t* reply) {
+}  // namespace
+
+int32_t sensor_send_command(uint8_t command, uint8_t* reply) {
   *reply = command;
   return vextal_spi_readWrite(reply, reply, 1, 1);
 }
 
-}  // namespace
-
 int32_t vkp_dev_low_power_cfg(void) {
   FP_LOG_ALWAYS("Dunmar NORML_CONFIG\n");
   uint8_t reply = 0;
-  int32_t result = send_command_byte(kLowPowerCommand, &reply);
+  int32_t result = sensor_send_command(kLowPowerCommand, &reply);
   if (result != 0) return result;
   return reply == SENSOR_ACK ? 0 : -1;
 }
@@ -35,7 +34,7 @@ int32_t work_mode_switch(void) {
     bool acknowledged = true;
     for (uint8_t command : kSequence) {
       fp_delay_ms(1);
-      int32_t result = send_command_byte(command, &reply);
+      int32_t result = sensor_send_command(command, &reply);
       if (result != 0) {
         FP_LOG_ALWAYS("%s vextal_spi_readWrite err %d\n\n", "work_mode_switch", result);
         return result;
@@ -74,7 +73,7 @@ int32_t get_chip_id(uint8_t* chipId) {
 
 int32_t vextal_check_trigger_status(void) {
   uint8_t reply = 0;
-  int32_t result = send_command_byte(kTriggerStatusPrefix, &reply);
+  int32_t result = sensor_send_command(kTriggerStatusPrefix, &reply);
   if (result != 0) {
     FP_LOG_ALWAYS("%s vextal_spi_readWrite err %d\n\n", "vextal_check_trigger_status", result);
     return result;

@@ -13,6 +13,11 @@ extern "C" {
 #define SENSOR_ACK 0x01
 #define SENSOR_FILLER 0x66
 
+// Sends the one-byte command in a one-byte full-duplex transfer; the byte
+// clocked back lands in *reply. Returns the transfer's result (*reply is
+// unspecified when it failed).
+int32_t sensor_send_command(uint8_t command, uint8_t* reply);
+
 // Sends the low-power (normal) configuration command 0x00. Returns 0 when
 // acknowledged, the transfer's error when it fails, -1 without acknowledge.
 int32_t vkp_dev_low_power_cfg(void);
