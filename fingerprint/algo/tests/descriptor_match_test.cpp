@@ -6,8 +6,12 @@
 
 #include "match_list.h"
 #include "match_test_records.h"
+#include "heap_checked_test.h"
+#include "test_allocator.h"
 
 namespace {
+
+class DescriptorMatching : public HeapCheckedTest {};
 
 using match_test::emptyRecord;
 using match_test::randomRecord;
@@ -58,7 +62,7 @@ TEST(HammingDistance, CountsDifferingBitsOverTheGivenWords) {
 
 // Identical records: every kept match pairs a keypoint with itself at
 // distance 0; ties at distance 0 keep the lowest source indices.
-TEST(DescriptorMatching, IdenticalRecordsPairEachKeypointWithItself) {
+TEST_F(DescriptorMatching, IdenticalRecordsPairEachKeypointWithItself) {
   RecordPtr a = randomRecord(30, 11);
   RecordPtr b = randomRecord(30, 11);
 
@@ -80,7 +84,7 @@ TEST(DescriptorMatching, IdenticalRecordsPairEachKeypointWithItself) {
   EXPECT_EQ(r.reverseTable[(3 * 21) * 2], 7) << "other rows untouched";
 }
 
-TEST(DescriptorMatching, EnrolmentMatcherWithLargeLastKeptKeepsTheWholeList) {
+TEST_F(DescriptorMatching, EnrolmentMatcherWithLargeLastKeptKeepsTheWholeList) {
   RecordPtr a = randomRecord(30, 5);
   RecordPtr b = randomRecord(30, 5);
   std::vector<int32_t> match(30, 99);
@@ -113,7 +117,7 @@ RecordPtr oneSource() {
 }
 
 // Enrolment: 400 × best < 324 × second on the product distance.
-TEST(DescriptorMatching, EnrolmentRatioTestBoundary) {
+TEST_F(DescriptorMatching, EnrolmentRatioTestBoundary) {
   const RatioCase cases[] = {
       {"81 against 100 fails", 9, 9, 10, 10, false},
       {"81 against 101 passes", 9, 9, 101, 1, true},
@@ -129,7 +133,7 @@ TEST(DescriptorMatching, EnrolmentRatioTestBoundary) {
 }
 
 // Recognition forward: 400 × best < 360 × second on the sum distance.
-TEST(DescriptorMatching, RecognitionForwardRatioTestBoundary) {
+TEST_F(DescriptorMatching, RecognitionForwardRatioTestBoundary) {
   const RatioCase cases[] = {
       {"9 against 10 fails", 9, 0, 10, 0, false},
       {"9 against 11 passes", 5, 4, 6, 5, true},
@@ -147,7 +151,7 @@ TEST(DescriptorMatching, RecognitionForwardRatioTestBoundary) {
 // best and the second distance keeps its start value, so the test passes.
 // In the reverse pass both probe keypoints point at the one view keypoint;
 // the second is close to the first at no better distance and is dropped.
-TEST(DescriptorMatching, EqualBestDistancesKeepTheFirstTarget) {
+TEST_F(DescriptorMatching, EqualBestDistancesKeepTheFirstTarget) {
   RecordPtr view = oneSource();
   RecordPtr probe = emptyRecord();
   uint32_t a[6], b[6];
@@ -163,7 +167,7 @@ TEST(DescriptorMatching, EqualBestDistancesKeepTheFirstTarget) {
   EXPECT_EQ(r.reverseTable[(2 * 21 + 1) * 2], -1);
 }
 
-TEST(DescriptorMatching, RecordsWithoutKeypointsGiveNoPairs) {
+TEST_F(DescriptorMatching, RecordsWithoutKeypointsGiveNoPairs) {
   RecordPtr some = randomRecord(12, 3);
   RecordPtr none = emptyRecord();
 
@@ -176,6 +180,15 @@ TEST(DescriptorMatching, RecordsWithoutKeypointsGiveNoPairs) {
     for (const auto& pair : forwardPairs(r.forward)) EXPECT_EQ(pair, std::make_pair(-1, -1));
     for (int32_t i = 0; i < 42; ++i) EXPECT_EQ(r.reverseTable[2 * 21 * 2 + i], -1);
   }
+}
+
+TEST_F(DescriptorMatching, RecognitionMatcherGivesEmptyListsWithoutMemory) {
+  RecordPtr a = randomRecord(30, 11);
+  RecordPtr b = randomRecord(30, 11);
+  test_allocator::failAllocation(1);
+  const RecognitionResult r = matchRec(a.get(), b.get());
+  for (const auto& pair : forwardPairs(r.forward)) EXPECT_EQ(pair, std::make_pair(-1, -1));
+  for (int32_t i = 0; i < 42; ++i) EXPECT_EQ(r.reverseTable[2 * 21 * 2 + i], -1);
 }
 
 // ---- The accepted-match list on plain entries ------------------------------

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "match_test_records.h"
+#include "heap_checked_test.h"
+#include "test_allocator.h"
 #include "orientation_filter.h"
 #include "overlap_similarity.h"
 
 namespace {
+
+class OverlapSimilarity : public HeapCheckedTest {};
+class OrientationFilter : public HeapCheckedTest {};
 
 constexpr int32_t kSide = 80;
 
@@ -50,7 +55,7 @@ struct Transform {
 
 int halfAndHalf(int x, int) { return x < 40 ? 0 : 1; }
 
-TEST(OverlapSimilarity, IdentityOnIdenticalImagesComparesTheWholeFrame) {
+TEST_F(OverlapSimilarity, IdentityOnIdenticalImagesComparesTheWholeFrame) {
   const ImagePtr image = packed(halfAndHalf);
   const Transform identity = Transform::shift(0, 0);
   // sZero = sOne = (3200 + 256 · 3200) / 6400 = 128; all 6400 pixels compared.
@@ -63,7 +68,7 @@ TEST(OverlapSimilarity, IdentityOnIdenticalImagesComparesTheWholeFrame) {
       << "no pair outside the common 1-pixels";
 }
 
-TEST(OverlapSimilarity, ProbeMovedOffTheViewScoresZero) {
+TEST_F(OverlapSimilarity, ProbeMovedOffTheViewScoresZero) {
   const ImagePtr image = packed(halfAndHalf);
   for (const Transform& t : {Transform::shift(256 * 100, 0), Transform::shift(0, -256 * 90),
                              Transform::shift(256 * 79, 0), Transform(0, 0, 0, 0, 0, 0)}) {
@@ -75,7 +80,7 @@ TEST(OverlapSimilarity, ProbeMovedOffTheViewScoresZero) {
 // A probe shifted 60 pixels right overlaps the view in a 20 × 80 box; its
 // columns 0 .. 19 meet the view's columns 60 .. 79. 1,600 compared pixels
 // are at most half the frame: bonus 19 + 19 · 1600 / 3200 = 28.
-TEST(OverlapSimilarity, PartialOverlapEarnsAProportionalBonus) {
+TEST_F(OverlapSimilarity, PartialOverlapEarnsAProportionalBonus) {
   const ImagePtr probe = packed([](int x, int) { return x >= 10 ? 1 : 0; });
   const ImagePtr view = packed([](int x, int) { return x >= 70 ? 1 : 0; });
   const Transform shift = Transform::shift(256 * 60, 0);
@@ -85,7 +90,7 @@ TEST(OverlapSimilarity, PartialOverlapEarnsAProportionalBonus) {
 
 // Identity, all 6400 pixels compared: z common 0-pixels, o common 1-pixels,
 // the rest disagree. score = sZero + 38.
-TEST(OverlapSimilarity, WeakOneAgreementNeedsAHighScore) {
+TEST_F(OverlapSimilarity, WeakOneAgreementNeedsAHighScore) {
   struct Case {
     const char* name;
     int z, o;
@@ -109,6 +114,18 @@ TEST(OverlapSimilarity, WeakOneAgreementNeedsAHighScore) {
   }
 }
 
+TEST_F(OverlapSimilarity, ScoresZeroWhenMemoryRunsOut) {
+  const ImagePtr image = packed(halfAndHalf);
+  const Transform identity = Transform::shift(0, 0);
+  for (int64_t k = 1; k <= 3; ++k) {
+    test_allocator::failAllocation(k);
+    EXPECT_EQ(overlapSimilarity(image.get(), image.get(), &identity.image), 0) << k;
+    test_allocator::failAllocation(k);
+    EXPECT_EQ(overlapSimilaritySingle(image.get(), image.get(), &identity.image), 0) << k;
+  }
+  test_allocator::failAllocation(0);
+}
+
 // ---- Orientation filter -----------------------------------------------------
 
 struct OrientationCase {
@@ -119,7 +136,7 @@ struct OrientationCase {
 
 constexpr int32_t kEmpty = -32768;
 
-TEST(OrientationFilter, RemovesPairsWhoseRotationDisagrees) {
+TEST_F(OrientationFilter, RemovesPairsWhoseRotationDisagrees) {
   const OrientationCase cases[] = {
       {"0 and 2000: the first goes", {{0, 0}, {2000, 0}}, {false, true}},
       {"across the seam: both stay", {{12800, 0}, {-12800, 0}}, {true, true}},
@@ -154,6 +171,22 @@ TEST(OrientationFilter, RemovesPairsWhoseRotationDisagrees) {
       EXPECT_EQ(probeIdx[j], c.kept[j] ? n - 1 - j : -1) << c.name << " pair " << j;
     }
   }
+}
+
+TEST_F(OrientationFilter, LeavesThePairsWhenMemoryRunsOut) {
+  match_test::RecordPtr view = match_test::emptyRecord();
+  match_test::RecordPtr probe = match_test::emptyRecord();
+  const uint32_t words[6] = {};
+  match_test::setPoint(view.get(), 0, 0, 0, words, 0);
+  match_test::setPoint(view.get(), 1, 0, 0, words, 2000);
+  match_test::setPoint(probe.get(), 0, 0, 0, words, 0);
+  match_test::setPoint(probe.get(), 1, 0, 0, words, 0);
+  int32_t viewIdx[2] = {0, 1};
+  int32_t probeIdx[2] = {0, 1};
+  test_allocator::failAllocation(1);
+  filterByOrientation(view.get(), probe.get(), viewIdx, probeIdx, 2);
+  EXPECT_EQ(viewIdx[0], 0);
+  EXPECT_EQ(probeIdx[0], 0);
 }
 
 }  // namespace

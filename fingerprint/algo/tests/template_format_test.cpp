@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "alg_memory.h"
+#include "heap_checked_test.h"
+#include "test_allocator.h"
 
 namespace {
+
+class TemplateFormat : public HeapCheckedTest {};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -189,7 +193,7 @@ Golden buildGolden() {
   return g;
 }
 
-TEST(TemplateFormat, GoldenBytesOfAHandBuiltTemplate) {
+TEST_F(TemplateFormat, GoldenBytesOfAHandBuiltTemplate) {
   Golden g = buildGolden();
   const Bytes blob = serialize(g.handle.get());
   EXPECT_EQ(blob, g.expected.bytes());
@@ -198,7 +202,7 @@ TEST(TemplateFormat, GoldenBytesOfAHandBuiltTemplate) {
             "tessal_AlVersion_V1.01.02");
 }
 
-TEST(TemplateFormat, SerializeDeserializeSerializeIsIdentical) {
+TEST_F(TemplateFormat, SerializeDeserializeSerializeIsIdentical) {
   Golden g = buildGolden();
   const Bytes first = serialize(g.handle.get());
   TemplateHandle* raw = nullptr;
@@ -219,7 +223,7 @@ TEST(TemplateFormat, SerializeDeserializeSerializeIsIdentical) {
 }
 
 // Sizes: 8 + views + links + mosaic + 1,284.
-TEST(TemplateFormat, SizesOfEmptyAndOneViewTemplates) {
+TEST_F(TemplateFormat, SizesOfEmptyAndOneViewTemplates) {
   HandlePtr empty = wrap(newTemplate());
   EXPECT_EQ(GetSerializedTemplateSize(empty.get()), 1312);
   ByteWriter emptyBytes;
@@ -243,7 +247,7 @@ TEST(TemplateFormat, SizesOfEmptyAndOneViewTemplates) {
   }
 }
 
-TEST(TemplateFormat, EntriesRefuseNullAndEmptyArguments) {
+TEST_F(TemplateFormat, EntriesRefuseNullAndEmptyArguments) {
   uint8_t buffer[2000];
   TemplateHandle* out = reinterpret_cast<TemplateHandle*>(&buffer[0]);
   TemplateHandle emptyHandle{nullptr};
@@ -288,7 +292,7 @@ int32_t deserializeStatus(const Bytes& blob) {
   return status;
 }
 
-TEST(TemplateFormat, EveryTruncationIsRefused) {
+TEST_F(TemplateFormat, EveryTruncationIsRefused) {
   const Bytes blob = buildGolden().expected.bytes();
   for (size_t size = 1; size < blob.size(); ++size) {
     ASSERT_EQ(deserializeStatus(Bytes(blob.begin(), blob.begin() + size)), ALG_BAD_PARAM) << size;
@@ -296,7 +300,7 @@ TEST(TemplateFormat, EveryTruncationIsRefused) {
 }
 
 // One word of the golden blob changed: refused or accepted as the case says.
-TEST(TemplateFormat, MalformedBlobsAreRefused) {
+TEST_F(TemplateFormat, MalformedBlobsAreRefused) {
   const Golden g = buildGolden();
   const ByteWriter& at = g.expected;
   struct Case {
@@ -340,7 +344,7 @@ TEST(TemplateFormat, MalformedBlobsAreRefused) {
   }
 }
 
-TEST(TemplateFormat, TrailingBytesAreIgnored) {
+TEST_F(TemplateFormat, TrailingBytesAreIgnored) {
   Golden g = buildGolden();
   Bytes blob = g.expected.bytes();
   const size_t size = blob.size();
@@ -349,6 +353,28 @@ TEST(TemplateFormat, TrailingBytesAreIgnored) {
   ASSERT_EQ(DeserializeTemplate(blob.data(), static_cast<int32_t>(blob.size()), &raw), ALG_OK);
   HandlePtr copy(raw);
   EXPECT_EQ(serialize(copy.get()), Bytes(blob.begin(), blob.begin() + size));
+}
+
+// Every allocation of a successful read fails in turn: the reader reports
+// ALG_NO_MEMORY and keeps nothing.
+TEST_F(TemplateFormat, RunningOutOfMemoryWhileReadingKeepsNothing) {
+  const Bytes blob = buildGolden().expected.bytes();
+  const int32_t size = static_cast<int32_t>(blob.size());
+  test_allocator::reset();
+  TemplateHandle* handle = nullptr;
+  ASSERT_EQ(DeserializeTemplate(blob.data(), size, &handle), ALG_OK);
+  const int64_t allocations = test_allocator::stats().allocations;
+  DestroyTemplate(&handle);
+  for (int64_t k = 1; k <= allocations; ++k) {
+    const int64_t live = test_allocator::stats().liveBlocks;
+    test_allocator::failAllocation(k);
+    TemplateHandle sentinel{nullptr};
+    TemplateHandle* out = &sentinel;
+    EXPECT_EQ(DeserializeTemplate(blob.data(), size, &out), ALG_NO_MEMORY) << "allocation " << k;
+    EXPECT_EQ(out, &sentinel) << "allocation " << k;
+    EXPECT_EQ(test_allocator::stats().liveBlocks, live) << "allocation " << k;
+  }
+  test_allocator::failAllocation(0);
 }
 
 }  // namespace

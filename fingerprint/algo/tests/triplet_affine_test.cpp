@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <vector>
+#include "heap_checked_test.h"
+#include "test_allocator.h"
 
 namespace {
+
+class TripletAffine : public HeapCheckedTest {};
 
 struct Pairs {
   std::vector<int32_t> src, dst;  // interleaved x, y in Q8
@@ -80,7 +84,7 @@ void expectNoCandidate(const Estimate& e, uint8_t maskFill, size_t n, const char
 const double kRing[8][2] = {{70, 40}, {61.2, 61.2}, {40, 70}, {18.8, 61.2},
                             {10, 40}, {18.8, 18.8}, {40, 10}, {61.2, 18.8}};
 
-TEST(TripletAffine, KnownTransformWithOutliersGivesTheExactInlierSet) {
+TEST_F(TripletAffine, KnownTransformWithOutliersGivesTheExactInlierSet) {
   const double angle = 0.3;
   const Map map{std::cos(angle), -std::sin(angle), 6.5, std::sin(angle), std::cos(angle), -4.25};
   Pairs p;
@@ -108,7 +112,7 @@ TEST(TripletAffine, KnownTransformWithOutliersGivesTheExactInlierSet) {
 }
 
 // An identity ring plus one pair at the centre whose residual is the case's.
-TEST(TripletAffine, ResidualBoundaries) {
+TEST_F(TripletAffine, ResidualBoundaries) {
   struct Case {
     const char* name;
     int32_t dx, dy;  // Q8
@@ -135,7 +139,7 @@ TEST(TripletAffine, ResidualBoundaries) {
   }
 }
 
-TEST(TripletAffine, TooFewPairsChooseNothing) {
+TEST_F(TripletAffine, TooFewPairsChooseNothing) {
   for (int32_t n : {0, 1, 2}) {
     Pairs p;
     for (int32_t i = 0; i < n; ++i) kIdentity.add(&p, kRing[i][0], kRing[i][1]);
@@ -147,7 +151,7 @@ TEST(TripletAffine, TooFewPairsChooseNothing) {
 
 // Recognition needs 5 inliers: four consistent pairs and three stray ones
 // yield nothing, while enrolment takes the four.
-TEST(TripletAffine, RecognitionNeedsFiveInliers) {
+TEST_F(TripletAffine, RecognitionNeedsFiveInliers) {
   Pairs p;
   for (int i = 0; i < 4; ++i) kIdentity.add(&p, kRing[2 * i][0], kRing[2 * i][1]);
   p.add(20, 20, 60, 35);
@@ -159,7 +163,7 @@ TEST(TripletAffine, RecognitionNeedsFiveInliers) {
 
 // Rotations 12,000 and -12,000 lie on either side of the ±π seam; the
 // one-step wrap does not join them, so no triplet of these five pairs agrees.
-TEST(TripletAffine, RecognitionSkipsTripletsWithDisagreeingRotations) {
+TEST_F(TripletAffine, RecognitionSkipsTripletsWithDisagreeingRotations) {
   struct Case {
     const char* name;
     int32_t rotations[5];
@@ -184,7 +188,7 @@ TEST(TripletAffine, RecognitionSkipsTripletsWithDisagreeingRotations) {
 
 // Recognition only takes candidates close to a rotation with uniform scale
 // and coefficients up to 299; both variants need isTransformPlausible.
-TEST(TripletAffine, ShapeAndPlausibility) {
+TEST_F(TripletAffine, ShapeAndPlausibility) {
   struct Case {
     const char* name;
     Map map;
@@ -206,6 +210,15 @@ TEST(TripletAffine, ShapeAndPlausibility) {
     EXPECT_EQ(rec.t[8] == 1 && rec.t[0] != 0, c.recognition) << c.name;
     if (!c.enrolment) expectNoCandidate(reg, 0xAA, 8, c.name);
     if (!c.recognition) expectNoCandidate(rec, 0xAA, 8, c.name);
+  }
+}
+
+TEST_F(TripletAffine, ChoosesNothingWithoutScratchMemory) {
+  Pairs p;
+  for (const auto& point : kRing) kIdentity.add(&p, point[0], point[1]);
+  for (Variant variant : {Variant::kEnrolment, Variant::kRecognition}) {
+    test_allocator::failAllocation(1);
+    expectNoCandidate(estimate(p, variant, 0xAA), 0xAA, 8, "no scratch mask");
   }
 }
 
