@@ -1,0 +1,198 @@
+// recognizeLimited on synthetic fingers: templates of five impressions per
+// finger, probed with the finger's held-out impressions and with other
+// fingers.
+#include "recognize.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "synthetic_enrolment.h"
+#include "template_format.h"
+
+namespace {
+
+constexpr int kFingers = 6;
+constexpr int kImpressions = 9;
+const std::vector<int> kEnrolled = {0, 1, 2, 3, 4};
+constexpr int kFirstProbe = 5;
+constexpr int32_t kViewLimit = 16;
+
+struct FeatureDeleter {
+  void operator()(FtrRecord* record) const { freeFtrRecord(&record); }
+};
+using FeaturePtr = std::unique_ptr<FtrRecord, FeatureDeleter>;
+
+struct HandleDeleter {
+  void operator()(TemplateHandle* handle) const { DestroyTemplate(&handle); }
+};
+using HandlePtr = std::unique_ptr<TemplateHandle, HandleDeleter>;
+
+struct Outcome {
+  int32_t status, index, patch, score, update;
+};
+
+Outcome recognize(FtrRecord* probe, std::vector<TemplateHandle*> templates, int32_t viewLimit = kViewLimit) {
+  Outcome o{0, 99, 98, 97, 96};
+  o.status = recognizeLimited(&probe, templates.data(), static_cast<int32_t>(templates.size()), &o.index,
+                              &o.patch, &o.score, &o.update, viewLimit);
+  return o;
+}
+
+class SyntheticFingers : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sim::finger::DatasetOptions options;
+    options.seed = 61;
+    options.fingers = kFingers;
+    options.impressionsPerFinger = kImpressions;
+    dataset_ = new sim::finger::Dataset(options);
+    for (int f = 0; f < kFingers; ++f) {
+      templates_.emplace_back(synthetic::enrolImpressions(*dataset_, f, kEnrolled));
+      for (int m = kFirstProbe; m < kImpressions; ++m) {
+        probes_.push_back({f, FeaturePtr(synthetic::impressionFeatures(*dataset_, f, m))});
+      }
+    }
+  }
+  static void TearDownTestSuite() {
+    probes_.clear();
+    templates_.clear();
+    delete dataset_;
+  }
+  static std::vector<TemplateHandle*> all() {
+    std::vector<TemplateHandle*> out;
+    for (const HandlePtr& t : templates_) out.push_back(t.get());
+    return out;
+  }
+
+  struct Probe {
+    int finger;
+    FeaturePtr features;
+  };
+  static sim::finger::Dataset* dataset_;
+  static std::vector<HandlePtr> templates_;
+  static std::vector<Probe> probes_;
+};
+
+sim::finger::Dataset* SyntheticFingers::dataset_ = nullptr;
+std::vector<HandlePtr> SyntheticFingers::templates_;
+std::vector<SyntheticFingers::Probe> SyntheticFingers::probes_;
+
+TEST_F(SyntheticFingers, AcceptsHeldOutImpressionsAndRejectsOtherFingers) {
+  int genuine = 0, genuineAccepted = 0, impostor = 0, impostorAccepted = 0;
+  for (const Probe& p : probes_) {
+    for (int f = 0; f < kFingers; ++f) {
+      const Outcome o = recognize(p.features.get(), {templates_[f].get()});
+      ASSERT_EQ(o.status, ALG_OK);
+      const bool accepted = o.index == 0;
+      if (accepted) {
+        EXPECT_GE(o.score, 22);
+        EXPECT_LE(o.score, 95);
+        EXPECT_TRUE(o.update == -1 || o.update == 0);
+      } else {
+        EXPECT_EQ(o.index, -1);
+        EXPECT_EQ(o.score, 0);
+        EXPECT_EQ(o.update, 96) << "update untouched without a match";
+      }
+      (f == p.finger ? genuine : impostor) += 1;
+      (f == p.finger ? genuineAccepted : impostorAccepted) += accepted ? 1 : 0;
+    }
+  }
+  EXPECT_GE(genuineAccepted * 4, genuine * 3) << genuineAccepted << " of " << genuine << " genuine";
+  EXPECT_EQ(impostorAccepted, 0) << impostorAccepted << " of " << impostor << " impostor";
+}
+
+// Over the whole array the first matching template wins: a genuine probe
+// names its own finger or nothing.
+TEST_F(SyntheticFingers, ArrayReportsTheProbesOwnFinger) {
+  for (const Probe& p : probes_) {
+    const Outcome o = recognize(p.features.get(), all());
+    ASSERT_EQ(o.status, ALG_OK);
+    EXPECT_TRUE(o.index == p.finger || o.index == -1) << "finger " << p.finger << " named " << o.index;
+  }
+}
+
+// The impression enrolled as view 0 accepts early at that view with every
+// collected pair an inlier: whichPatch 0, update 0, score (244 × 100) >> 8.
+TEST_F(SyntheticFingers, EnrolledImpressionAcceptsEarlyAtItsView) {
+  FeaturePtr probe(synthetic::impressionFeatures(*dataset_, 2, 0));
+  const Outcome o = recognize(probe.get(), {templates_[2].get()});
+  EXPECT_EQ(o.index, 0);
+  EXPECT_EQ(o.update, 0);
+  EXPECT_EQ(o.patch, 0);
+  EXPECT_EQ(o.score, (244 * 100) >> 8);
+}
+
+TEST_F(SyntheticFingers, NullAndEmptyTemplatesAreSkipped) {
+  TemplateHandle empty{nullptr};
+  FtrRecord* probe = probes_[0].features.get();
+  const Outcome plain = recognize(probe, {templates_[0].get()});
+  const Outcome skipped = recognize(probe, {nullptr, &empty, templates_[0].get()});
+  ASSERT_EQ(skipped.status, ALG_OK);
+  EXPECT_EQ(skipped.index, plain.index == 0 ? 2 : -1);
+  EXPECT_EQ(skipped.score, plain.score);
+
+  const Outcome none = recognize(probe, {});
+  EXPECT_EQ(none.status, ALG_OK);
+  EXPECT_EQ(none.index, -1);
+  EXPECT_EQ(none.score, 0);
+  EXPECT_EQ(none.update, 96);
+  EXPECT_EQ(none.patch, 98);
+}
+
+TEST_F(SyntheticFingers, ViewLimitBoundsTheViewsCompared) {
+  FeaturePtr probe(synthetic::impressionFeatures(*dataset_, 1, 4));  // enrolled as view 4
+  const Outcome within = recognize(probe.get(), {templates_[1].get()}, 5);
+  EXPECT_EQ(within.index, 0);
+  const Outcome noViews = recognize(probe.get(), {templates_[1].get()}, 0);
+  EXPECT_EQ(noViews.index, -1);
+  EXPECT_EQ(noViews.score, 0);
+  const Outcome beyond = recognize(probe.get(), {templates_[1].get()}, 1000);
+  EXPECT_EQ(beyond.index, within.index);
+  EXPECT_EQ(beyond.score, within.score);
+}
+
+TEST_F(SyntheticFingers, ProbeWithoutKeypointsMatchesNothing) {
+  FeaturePtr probe(newFtrRecord());
+  const Outcome o = recognize(probe.get(), all());
+  EXPECT_EQ(o.status, ALG_OK);
+  EXPECT_EQ(o.index, -1);
+  EXPECT_EQ(o.score, 0);
+  EXPECT_EQ(o.update, 96);
+}
+
+TEST_F(SyntheticFingers, NullArgumentsAreRefused) {
+  FtrRecord* probe = probes_[0].features.get();
+  FtrRecord* nullProbe = nullptr;
+  TemplateHandle* templates[1] = {templates_[0].get()};
+  int32_t index = 5, patch = 5, score = 5, update = 5;
+  EXPECT_EQ(recognizeLimited(nullptr, templates, 1, &index, &patch, &score, &update, 16), ALG_BAD_PARAM);
+  EXPECT_EQ(recognizeLimited(&nullProbe, templates, 1, &index, &patch, &score, &update, 16), ALG_BAD_PARAM);
+  EXPECT_EQ(recognizeLimited(&probe, nullptr, 1, &index, &patch, &score, &update, 16), ALG_BAD_PARAM);
+  EXPECT_EQ(recognizeLimited(&probe, templates, 1, nullptr, &patch, &score, &update, 16), ALG_BAD_PARAM);
+  EXPECT_EQ(recognizeLimited(&probe, templates, 1, &index, nullptr, &score, &update, 16), ALG_BAD_PARAM);
+  EXPECT_EQ(recognizeLimited(&probe, templates, 1, &index, &patch, nullptr, &update, 16), ALG_BAD_PARAM);
+  EXPECT_EQ(recognizeLimited(&probe, templates, 1, &index, &patch, &score, nullptr, 16), ALG_BAD_PARAM);
+  EXPECT_EQ(index + patch + score + update, 20) << "nothing written";
+}
+
+// A stored and reloaded template recognises exactly as the original.
+TEST_F(SyntheticFingers, ReloadedTemplateRecognisesTheSame) {
+  TemplateHandle* original = templates_[3].get();
+  std::vector<uint8_t> blob(static_cast<size_t>(GetSerializedTemplateSize(original)));
+  ASSERT_EQ(SerializeTemplate(original, blob.data()), ALG_OK);
+  TemplateHandle* raw = nullptr;
+  ASSERT_EQ(DeserializeTemplate(blob.data(), static_cast<int32_t>(blob.size()), &raw), ALG_OK);
+  HandlePtr reloaded(raw);
+  for (const Probe& p : probes_) {
+    const Outcome a = recognize(p.features.get(), {original});
+    const Outcome b = recognize(p.features.get(), {reloaded.get()});
+    EXPECT_EQ(a.index, b.index);
+    EXPECT_EQ(a.score, b.score);
+    EXPECT_EQ(a.update, b.update);
+    EXPECT_EQ(a.patch, b.patch);
+  }
+}
+
+}  // namespace
