@@ -13,7 +13,7 @@ namespace {
 
 int32_t chip_transfer(void* context, const trusty_spi_transfer* transfer) {
   return static_cast<SensorChip*>(context)->transfer(transfer->tx, transfer->rx, transfer->len,
-                                                       transfer->speed_hz);
+                                                     transfer->speed_hz);
 }
 
 int64_t clock_read(void* context) { return static_cast<VirtualClock*>(context)->read_ns(); }

@@ -1,12 +1,13 @@
 // The simulated sensor of the host trusted-application process: the
 // synthetic-finger sensor of the seed with no finger on it, on a virtual
 // clock, configured from the process's --sensor- options.
+#include "trusty/host_sensor.h"
+
 #include <cstdio>
 #include <string>
 
-#include "sim/sensor/host_attach.h"
 #include "sim/sensor/finger_scene.h"
-#include "trusty/host_sensor.h"
+#include "sim/sensor/host_attach.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ struct HostSensor {
   sim::sensor::FingerScene scene;
   sim::sensor::SensorChip chip;
 
-  explicit HostSensor(const sim::sensor::ChipOptions& options) : scene(options.seed), chip(clock, scene, options) {}
+  explicit HostSensor(const sim::sensor::ChipOptions& options)
+      : scene(options.seed), chip(clock, scene, options) {}
 };
 
 }  // namespace

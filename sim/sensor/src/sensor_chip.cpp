@@ -31,9 +31,11 @@ constexpr int64_t kTransferOverheadNs = 5'000;
 
 // Power-on register contents, different from every configuration the driver
 // writes, so that a first write never echoes what it wrote.
-constexpr uint8_t kPowerOn[5][4] = {
-    {0x30, 0x00, 0xF0, 0x80}, {0x00, 0x00, 0x00, 0x00}, {0x20, 0x00, 0x00, 0x00},
-    {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}};
+constexpr uint8_t kPowerOn[5][4] = {{0x30, 0x00, 0xF0, 0x80},
+                                    {0x00, 0x00, 0x00, 0x00},
+                                    {0x20, 0x00, 0x00, 0x00},
+                                    {0x00, 0x00, 0x00, 0x00},
+                                    {0x00, 0x00, 0x00, 0x00}};
 
 }  // namespace
 
@@ -44,8 +46,8 @@ SensorChip::SensorChip(VirtualClock& clock, Scene& scene, const ChipOptions& opt
 }
 
 int32_t SensorChip::background_level(uint8_t gain) const {
-  const int32_t level =
-      kCalibratedLevel + options_.level_per_gain_step * (static_cast<int32_t>(options_.calibrated_gain) - gain);
+  const int32_t level = kCalibratedLevel + options_.level_per_gain_step *
+                                               (static_cast<int32_t>(options_.calibrated_gain) - gain);
   return std::clamp(level, 0, kMaxSample);
 }
 
@@ -197,7 +199,8 @@ void SensorChip::line_stream(uint8_t* rx, uint32_t len) {
     record[4 + kLineBytes] = 0x00;
     if (fault && fault->value == line) {
       if (fault->stream_break == StreamBreak::kDropHeader) record[0] = record[1] = 0x00;
-      if (fault->stream_break == StreamBreak::kBadLineNumber) record[3] = static_cast<uint8_t>(kFrameLines + line);
+      if (fault->stream_break == StreamBreak::kBadLineNumber)
+        record[3] = static_cast<uint8_t>(kFrameLines + line);
     }
     const int64_t start = offset + static_cast<int64_t>(line) * kRecordBytes;
     for (int32_t byte = 0; byte < kRecordBytes && start + byte < static_cast<int64_t>(len); ++byte) {

@@ -2,9 +2,9 @@
 
 #include <string.h>
 
+#include "fp_log.h"
 #include "sensor/sensor_commands.h"
 #include "sensor/spi_transfer.h"
-#include "fp_log.h"
 
 struct sensor_chip_record g_sensorChip;
 struct vkp_reg_config g_regConfig;

@@ -2,11 +2,11 @@
 
 #include <string.h>
 
+#include "fp_log.h"
+#include "fp_platform.h"
 #include "sensor/chip_config.h"
 #include "sensor/sensor_commands.h"
 #include "sensor/spi_transfer.h"
-#include "fp_log.h"
-#include "fp_platform.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int32_t configAGC(uint8_t gain) {
   const int64_t start = fp_get_time_ms();
   const int32_t result = vkp_dev_setup(gain);
   FP_LOG("%s agc = 0x%02x, spend %llu ms, ret = %d\n", "configAGC", gain,
-                  static_cast<unsigned long long>(fp_get_time_ms() - start), result);
+         static_cast<unsigned long long>(fp_get_time_ms() - start), result);
   return result;
 }
 
@@ -60,11 +60,13 @@ int32_t vextal_read_image(uint8_t* raw) {
 
   g_frameTx[0] = kReadFrameCommand;
   memset(g_frameTx + 1, kFiller, static_cast<size_t>(size - 1));
-  result = vextal_spi_readWrite(g_frameTx, g_frameRx, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
+  result =
+      vextal_spi_readWrite(g_frameTx, g_frameRx, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
   if (result != 0) {
     FP_LOG_ALWAYS("send 0x90 : retval = %d\n", result);
-    FP_LOG_ALWAYS("send 0x90 : vextal_spi_readWrite +++ vkp_error +++ vkp_error = %d, sensor_transfer_size = %d\n",
-               result, size);
+    FP_LOG_ALWAYS(
+        "send 0x90 : vextal_spi_readWrite +++ vkp_error +++ vkp_error = %d, sensor_transfer_size = %d\n",
+        result, size);
     return result;
   }
 
@@ -86,7 +88,8 @@ int32_t vextal_read_image(uint8_t* raw) {
         FP_LOG_ALWAYS("+++ pix_count[%d], SENSOR_SIZE[%d] +++\n", streamEnd, SENSOR_SIZE);
         return -1;
       }
-      if (size == SENSOR_MAX_TRANSFER_SIZE) g_sensorChip.sensor_transfer_size = shrunk_transfer_size(streamEnd);
+      if (size == SENSOR_MAX_TRANSFER_SIZE)
+        g_sensorChip.sensor_transfer_size = shrunk_transfer_size(streamEnd);
       FP_LOG_ALWAYS("get image success %d", streamEnd);
       return 0;
     }
@@ -102,7 +105,7 @@ int32_t readOneFrame(uint16_t* frame) {
   int32_t result = vextal_read_image(raw);
   if (result != 0) result = vextal_read_image(raw);
   FP_LOG("%s spend %llu ms, ret = %d\n", "readOneFrame",
-                  static_cast<unsigned long long>(fp_get_time_ms() - start), result);
+         static_cast<unsigned long long>(fp_get_time_ms() - start), result);
   swapFrameBytes(frame, g_rawFrame, SENSOR_LINE_PIXELS, SENSOR_LINES);
   return result == 0 ? 0 : DE_SENSOR_ERROR;
 }

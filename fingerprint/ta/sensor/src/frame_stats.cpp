@@ -32,7 +32,8 @@ int32_t frameAbsDiffMean(const uint16_t* a, const uint16_t* b, int32_t bytes) {
   if (pixels <= 0) return 0;
   int64_t sum = 0;
   for (int32_t index = 0; index < pixels; ++index) {
-    const int32_t difference = static_cast<int32_t>(a[index] & kValueMask) - static_cast<int32_t>(b[index] & kValueMask);
+    const int32_t difference =
+        static_cast<int32_t>(a[index] & kValueMask) - static_cast<int32_t>(b[index] & kValueMask);
     sum += difference < 0 ? -difference : difference;
   }
   return static_cast<int32_t>(sum / pixels);

@@ -1,8 +1,8 @@
 #include "sensor/sensor_commands.h"
 
-#include "sensor/spi_transfer.h"
 #include "fp_log.h"
 #include "fp_platform.h"
+#include "sensor/spi_transfer.h"
 
 namespace {
 

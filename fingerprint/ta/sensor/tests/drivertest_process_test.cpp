@@ -116,7 +116,8 @@ TEST(DriverTestProcessTest, ReplyCarriesTheChipIdOrMinusOne) {
   };
   const Case cases[] = {
       {{}, 0x88, "vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST SUCCESS  DEVICE_ID = 0x88\n"},
-      {{"--sensor-chip-id=0x98"}, 0x98,
+      {{"--sensor-chip-id=0x98"},
+       0x98,
        "vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST FAILED, chipId expect [0x88], but is [0x98]\n"},
       {{"--sensor-silent"}, -1, "vextalTA::Retry 4 times, failed!\n"},
   };

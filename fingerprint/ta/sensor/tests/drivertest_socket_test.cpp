@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
+#include "sensor_fixture.h"
 #include "ta_client/ta_client.h"
 #include "tademo.h"
 #include "trusty/errors.h"
 #include "trusty/host.h"
 #include "trusty/ipc.h"
-#include "sensor_fixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sensor_fixture.h"
 #include "sim/finger/impression.h"
 #include "sim/finger/master_print.h"
-#include "sensor_fixture.h"
 
 namespace {
 
@@ -245,7 +245,9 @@ TEST_F(ChipCaptureTest, BrokenStreamIsRetriedOnce) {
   chip_->inject({.kind = FaultKind::kBrokenStream, .value = 79, .stream_break = StreamBreak::kDropHeader});
   EXPECT_EQ(readOneFrame(frame.data()), 0);
   EXPECT_EQ(chip_->frames_latched(), 2u);
-  chip_->inject({.kind = FaultKind::kBrokenStream, .count = 2, .value = 50,
+  chip_->inject({.kind = FaultKind::kBrokenStream,
+                 .count = 2,
+                 .value = 50,
                  .stream_break = StreamBreak::kEndAfterLine});
   EXPECT_EQ(readOneFrame(frame.data()), 0x83);
   chip_->inject({.kind = FaultKind::kBrokenStream, .value = 79, .stream_break = StreamBreak::kBadLineNumber});

@@ -21,9 +21,9 @@ TEST(FrameStatsTest, SwapExchangesTheBytesOfEveryWord) {
 TEST(FrameStatsTest, MeanUsesThe12BitValues) {
   EXPECT_EQ(frameMean(Frame(SENSOR_PIXELS, 0xF123).data(), SENSOR_SIZE), 0x123);
   const Frame mixed = {10, 11, 0x0FFF, 3};
-  EXPECT_EQ(frameMean(mixed.data(), 4), 10);      // two pixels: 21 / 2
+  EXPECT_EQ(frameMean(mixed.data(), 4), 10);                    // two pixels: 21 / 2
   EXPECT_EQ(frameMean(mixed.data(), 7), (10 + 11 + 4095) / 3);  // three pixels
-  EXPECT_EQ(frameMean(mixed.data(), 1), 0);       // no pixel
+  EXPECT_EQ(frameMean(mixed.data(), 1), 0);                     // no pixel
 }
 
 TEST(FrameStatsTest, AbsDiffMeanTruncates) {
@@ -44,9 +44,8 @@ TEST(FrameStatsTest, BadPixelCountAboveFiveHundred) {
     int32_t result;
   };
   const Case cases[] = {
-      {300, 0x0FFF, 201, 0x0050, 501}, {300, 0x0FFF, 200, 0x0050, 0},
-      {501, 0x0FD0, 0, 0, 501},        {501, 0x0FCF, 0, 0, 0},
-      {0, 0, 501, 0x00A0, 501},        {0, 0, 501, 0x00A1, 0},
+      {300, 0x0FFF, 201, 0x0050, 501}, {300, 0x0FFF, 200, 0x0050, 0}, {501, 0x0FD0, 0, 0, 501},
+      {501, 0x0FCF, 0, 0, 0},          {0, 0, 501, 0x00A0, 501},      {0, 0, 501, 0x00A1, 0},
   };
   for (const Case& c : cases) {
     Frame frame(SENSOR_PIXELS, 0x0800);

@@ -16,8 +16,8 @@
 #include "fp_log.h"
 #include "sensor/chip_config.h"
 #include "sensor/spi_transfer.h"
-#include "sim/sensor/host_attach.h"
 #include "sim/sensor/finger_scene.h"
+#include "sim/sensor/host_attach.h"
 #include "trusty/fp_device.h"
 #include "trusty/fp_device_log.h"
 #include "trusty/host_clock.h"
@@ -85,7 +85,9 @@ class SensorTest : public ::testing::Test {
   std::vector<RecordedTransfer> transfers_;
 
  private:
-  static int64_t read_clock(void* context) { return static_cast<sim::sensor::VirtualClock*>(context)->read_ns(); }
+  static int64_t read_clock(void* context) {
+    return static_cast<sim::sensor::VirtualClock*>(context)->read_ns();
+  }
 
   static int32_t record_transfer(void* context, const trusty_spi_transfer* transfer) {
     auto* test = static_cast<SensorTest*>(context);

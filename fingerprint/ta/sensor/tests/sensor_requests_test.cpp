@@ -38,12 +38,21 @@ TEST_F(SensorRequestsTest, DriverTest) {
     const char* log_line;
   };
   const Case cases[] = {
-      {{.chip_id = 0x88}, 0x88, true, "vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST SUCCESS  DEVICE_ID = 0x88\n\n"},
-      {{.chip_id = 0x98}, 0x98, false,
+      {{.chip_id = 0x88},
+       0x88,
+       true,
+       "vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST SUCCESS  DEVICE_ID = 0x88\n\n"},
+      {{.chip_id = 0x98},
+       0x98,
+       false,
        "vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST FAILED, chipId expect [0x88], but is [0x98]\n"},
-      {{.chip_id = 0x42}, 0x42, false,
+      {{.chip_id = 0x42},
+       0x42,
+       false,
        "vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST FAILED, chipId expect [0x88], but is [0x42]\n"},
-      {{.answering = false}, -1, false,
+      {{.answering = false},
+       -1,
+       false,
        "vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST FAILED, chipId expect [0x88], but is [0xffffffff]\n"},
   };
   for (const Case& c : cases) {

@@ -38,8 +38,8 @@ TEST_F(SpiTransferTest, ShortTransfersRunAt4_8MHzLongerOnesAt6MHz) {
     uint32_t length;
     uint32_t speed;
   };
-  const Case cases[] = {{1, 4800000}, {4, 4800000}, {7, 4800000}, {15, 4800000},
-                        {16, 6000000}, {51200, 6000000}};
+  const Case cases[] = {{1, 4800000},  {4, 4800000},  {7, 4800000},
+                        {15, 4800000}, {16, 6000000}, {51200, 6000000}};
   script_ = [](const Bytes&, uint8_t*) { return 0; };
   for (const Case& c : cases) {
     Bytes buffer(c.length, 0x66);

@@ -34,8 +34,8 @@ struct ChipOptions {
   bool answering = true;           // false: the chip drives nothing, every byte reads 0x00
   uint8_t calibrated_gain = 0xC4;  // gain at which the background mean is 1,920
   int32_t level_per_gain_step = 24;
-  uint8_t idle_trigger_level = 0xA8;  // trigger level with no finger
-  uint8_t finger_trigger_drop = 0x40; // how far a finger covering everything lowers it
+  uint8_t idle_trigger_level = 0xA8;   // trigger level with no finger
+  uint8_t finger_trigger_drop = 0x40;  // how far a finger covering everything lowers it
   int64_t trigger_settle_ns = 50'000'000;
   int32_t max_stream_offset = 200;  // first line record starts 1 to 1 + this bytes in
   uint64_t seed = 1;
