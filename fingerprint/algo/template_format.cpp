@@ -365,6 +365,7 @@ int32_t DeserializeTemplate(const uint8_t* buf, int32_t size, TemplateHandle** o
 }
 
 int32_t DestroyTemplate(TemplateHandle** handle) {
+  if (handle == nullptr) return ALG_BAD_PARAM;
   if (*handle == nullptr || (*handle)->record == nullptr) {
     *handle = nullptr;
     return ALG_BAD_PARAM;

@@ -66,8 +66,8 @@ int32_t SerializeTemplate(TemplateHandle* handle, uint8_t* buf);
 int32_t DeserializeTemplate(const uint8_t* buf, int32_t size, TemplateHandle** out);
 
 // Releases *handle's template and the handle and sets *handle to null.
-// Returns ALG_OK; ALG_BAD_PARAM (after setting *handle to null) when *handle
-// is null or holds no template.
+// Returns ALG_OK; ALG_BAD_PARAM when handle is null, and (after setting
+// *handle to null) when *handle is null or holds no template.
 int32_t DestroyTemplate(TemplateHandle** handle);
 
 #endif  // FINGERPRINT_ALGO_TEMPLATE_FORMAT_H_

@@ -266,6 +266,7 @@ TEST_F(TemplateFormat, EntriesRefuseNullAndEmptyArguments) {
   EXPECT_EQ(out, reinterpret_cast<TemplateHandle*>(&buffer[0])) << "out not written";
 
   TemplateHandle* handle = nullptr;
+  EXPECT_EQ(DestroyTemplate(nullptr), ALG_BAD_PARAM);
   EXPECT_EQ(DestroyTemplate(&handle), ALG_BAD_PARAM);
   TemplateHandle* hollow = &emptyHandle;
   EXPECT_EQ(DestroyTemplate(&hollow), ALG_BAD_PARAM);
