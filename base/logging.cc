@@ -112,7 +112,6 @@ LogMessage::LogMessage(const char* file, int line, int severity)
 LogMessage::~LogMessage() {
   Emit();
   if (record_->severity == FATAL) std::abort();
-  delete record_;
   errno = saved_errno_;
 }
 

@@ -15,6 +15,7 @@
 #define BASE_LOGGING_H_
 
 #include <ctime>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -98,8 +99,6 @@ class LogMessage {
   // Appends ": <text of errno at construction> [<errno>]" at emission.
   void AppendErrnoText() { append_errno_ = true; }
 
-  const LogRecord& record() const { return *record_; }
-
  protected:
   // Writes the message out (or into the output vector); run once, by the
   // destructor.
@@ -120,7 +119,7 @@ class LogMessage {
   };
 
   int saved_errno_;
-  LogRecord* record_;
+  std::unique_ptr<LogRecord> record_;
   std::string text_;
   MessageStreamBuffer buffer_;
   std::ostream stream_;
