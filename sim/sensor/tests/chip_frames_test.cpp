@@ -17,15 +17,26 @@ int32_t mean(const std::vector<uint16_t>& frame) {
                               static_cast<int64_t>(frame.size()));
 }
 
-TEST_F(ChipFramesTest, BackgroundFallsAsGainRisesAndCrossesTheTargetAtTheCalibratedGain) {
-  EXPECT_EQ(chip_.background_level(0xC4), 1920);
-  EXPECT_GT(chip_.background_level(0xC3), 1920);
-  EXPECT_LT(chip_.background_level(0xC5), 1920);
-  // The first probe of gain calibration (0xE0) sees a background below target.
-  EXPECT_LT(chip_.background_level(0xE0), 1920);
-  for (uint8_t gain = 0xA0; gain < 0xFF; ++gain) {
-    EXPECT_GT(chip_.background_level(gain), chip_.background_level(gain + 1));
+// Gain calibration looks for the gain whose background mean is 1,920.
+TEST_F(ChipFramesTest, FrameMeanFallsWithGainAndCrossesTheTargetOnce) {
+  enter_work_mode();
+  int32_t previous = kMaxSample + 1;
+  int32_t crossings = 0;
+  for (int32_t gain = 0xA0; gain <= 0xFF; ++gain) {
+    write_group0(static_cast<uint8_t>(gain));
+    std::vector<uint16_t> frame(kFramePixels, 0);
+    ASSERT_EQ(decode_stream(read_stream(14336), &frame).size(), 80u);
+    const int32_t frame_mean = mean(frame);
+    EXPECT_LT(frame_mean, previous) << std::hex << gain;
+    // The first probe of gain calibration sees a background below the target.
+    if (gain == 0xE0) EXPECT_LT(frame_mean, 1920);
+    if (previous > 1920 && frame_mean <= 1920) {
+      ++crossings;
+      EXPECT_NEAR(gain, 0xC4, 2);
+    }
+    previous = frame_mean;
   }
+  EXPECT_EQ(crossings, 1);
 }
 
 TEST_F(ChipFramesTest, StreamCarriesTheLatchedFrameAtTheCurrentGain) {
