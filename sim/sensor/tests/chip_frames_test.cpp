@@ -29,7 +29,9 @@ TEST_F(ChipFramesTest, FrameMeanFallsWithGainAndCrossesTheTargetOnce) {
     const int32_t frame_mean = mean(frame);
     EXPECT_LT(frame_mean, previous) << std::hex << gain;
     // The first probe of gain calibration sees a background below the target.
-    if (gain == 0xE0) EXPECT_LT(frame_mean, 1920);
+    if (gain == 0xE0) {
+      EXPECT_LT(frame_mean, 1920);
+    }
     if (previous > 1920 && frame_mean <= 1920) {
       ++crossings;
       EXPECT_NEAR(gain, 0xC4, 2);
