@@ -222,7 +222,12 @@ extern "C" int32_t wait_any(uevent_t* ev, uint32_t timeout_ms) {
       owners.push_back(i);
     }
     if (fds.empty() && !immediate) return ERR_NOT_FOUND;
-    int timeout = immediate ? 0 : (timeout_ms == INFINITE_TIME ? -1 : static_cast<int>(timeout_ms));
+    int timeout = -1;
+    if (immediate) {
+      timeout = 0;
+    } else if (timeout_ms != INFINITE_TIME) {
+      timeout = static_cast<int>(std::min<uint32_t>(timeout_ms, INT32_MAX));
+    }
     int polled = poll(fds.data(), fds.size(), timeout);
     if (polled < 0) return errno == EINTR ? 1 : ERR_GENERIC;
     if (polled == 0 && !immediate) return ERR_TIMED_OUT;
