@@ -61,24 +61,24 @@ AlgImage* imageWith(int32_t width, int32_t height, int32_t elemBytes, const Byte
   return image;
 }
 
-struct KeypointSpec {
+struct KeypointFields {
   uint16_t flag;
   int16_t x, y, angle;
   uint8_t seed;
 };
 
-struct ViewSpec {
+struct ViewFields {
   uint8_t imageSeed;
-  std::vector<KeypointSpec> keypoints;
+  std::vector<KeypointFields> keypoints;
   int32_t tail[11];  // stored order
 };
 
-FtrRecord* buildView(const ViewSpec& spec) {
+FtrRecord* buildView(const ViewFields& fields) {
   FtrRecord* view = newFtrRecord();
-  view->image = imageWith(10, 80, 1, pattern(800, spec.imageSeed));
-  view->nKeypoints = static_cast<int32_t>(spec.keypoints.size());
-  for (size_t k = 0; k < spec.keypoints.size(); ++k) {
-    const KeypointSpec& p = spec.keypoints[k];
+  view->image = imageWith(10, 80, 1, pattern(800, fields.imageSeed));
+  view->nKeypoints = static_cast<int32_t>(fields.keypoints.size());
+  for (size_t k = 0; k < fields.keypoints.size(); ++k) {
+    const KeypointFields& p = fields.keypoints[k];
     view->points[k].flag = p.flag;
     view->points[k].x = p.x;
     view->points[k].y = p.y;
@@ -86,7 +86,7 @@ FtrRecord* buildView(const ViewSpec& spec) {
     const Bytes descriptor = pattern(24, p.seed);
     std::memcpy(view->points[k].descriptor, descriptor.data(), 24);
   }
-  const int32_t* t = spec.tail;
+  const int32_t* t = fields.tail;
   view->inMosaic = t[0];
   view->reserved[0] = t[1];
   view->reserved[1] = t[2];
@@ -101,15 +101,15 @@ FtrRecord* buildView(const ViewSpec& spec) {
   return view;
 }
 
-void writeViewBytes(ByteWriter* w, const ViewSpec& spec, const std::string& name) {
-  w->mark(name + ".image").word(800).word(10).word(80).word(10).word(1).raw(pattern(800, spec.imageSeed));
-  w->mark(name + ".nKeypoints").word(static_cast<uint32_t>(spec.keypoints.size()));
-  for (const KeypointSpec& p : spec.keypoints) {
+void writeViewBytes(ByteWriter* w, const ViewFields& fields, const std::string& name) {
+  w->mark(name + ".image").word(800).word(10).word(80).word(10).word(1).raw(pattern(800, fields.imageSeed));
+  w->mark(name + ".nKeypoints").word(static_cast<uint32_t>(fields.keypoints.size()));
+  for (const KeypointFields& p : fields.keypoints) {
     w->half(p.flag).half(static_cast<uint16_t>(p.x)).half(static_cast<uint16_t>(p.y));
     w->half(static_cast<uint16_t>(p.angle)).raw(pattern(24, p.seed));
   }
   w->mark(name + ".tail");
-  for (int32_t v : spec.tail) w->word(static_cast<uint32_t>(v));
+  for (int32_t v : fields.tail) w->word(static_cast<uint32_t>(v));
   w->mark(name + ".end");
 }
 
@@ -146,8 +146,8 @@ Bytes serialize(TemplateHandle* handle) {
 
 // Two views, the placeholder link and one real link, a grown mosaic and
 // non-zero counters.
-const ViewSpec kView0{3, {{0, 2560, 5120, -1200, 9}, {1, 300, -45, 12866, 77}}, {1, 0, 0, 1, 0, 88, 0, 6400, 0, 0, 5}};
-const ViewSpec kView1{150, {{0, 10240, 128, 3217, 200}}, {1, 0, 0, 1, 1, 91, 1, 1234, 1, 2, 3}};
+const ViewFields kView0{3, {{0, 2560, 5120, -1200, 9}, {1, 300, -45, 12866, 77}}, {1, 0, 0, 1, 0, 88, 0, 6400, 0, 0, 5}};
+const ViewFields kView1{150, {{0, 10240, 128, 3217, 200}}, {1, 0, 0, 1, 1, 91, 1, 1234, 1, 2, 3}};
 const int32_t kLinkTransform[9] = {250, -30, 1024, 31, 251, -2048, 0, 0, 1};
 
 struct Golden {
@@ -233,10 +233,10 @@ TEST_F(TemplateFormat, SizesOfEmptyAndOneViewTemplates) {
 
   for (int32_t n : {0, 1, 180}) {
     TemplateRecord* record = newTemplate();
-    ViewSpec spec{1, {}, {0, 0, 0, n, 0, 70, 0, 6400, 0, 0, 0}};
-    for (int32_t k = 0; k < n; ++k) spec.keypoints.push_back({0, static_cast<int16_t>(k), 0, 0, 1});
+    ViewFields fields{1, {}, {0, 0, 0, n, 0, 70, 0, 6400, 0, 0, 0}};
+    for (int32_t k = 0; k < n; ++k) fields.keypoints.push_back({0, static_cast<int16_t>(k), 0, 0, 1});
     record->nViews = 1;
-    record->views[0] = buildView(spec);
+    record->views[0] = buildView(fields);
     record->nLinks = 1;
     record->links[0] = buildLink(0, nullptr);
     record->mosaic = imageWith(10, 80, 1, Bytes(800, 0xFF));
