@@ -68,8 +68,10 @@ Return<RequestStatus> Face::enroll(const AuthToken& hat, uint32_t gid, uint32_t 
                                    int32_t width, int32_t height) {
   FACE_LOGD("enroll(gid=%d, timeoutSec=%d, width=%d, height=%d)\n", static_cast<int>(gid),
             static_cast<int>(timeoutSec), width, height);
-  if (device_ == nullptr) return kNoDeviceStatus;
+  // Active even without a device, so that the process requests of this
+  // operation answer the no-device error too.
   operationActive_ = true;
+  if (device_ == nullptr) return kNoDeviceStatus;
   const auto* token = reinterpret_cast<const hw_auth_token_t*>(hat.data());
   return ErrorFilter(device_->enroll(device_, token, gid, timeoutSec, width, height));
 }
@@ -99,8 +101,8 @@ Return<RequestStatus> Face::cancel() {
 
 Return<RequestStatus> Face::remove(uint32_t gid, uint32_t fid) {
   FACE_LOGD("remove(gid=%d, fid=%d)\n", static_cast<int>(gid), static_cast<int>(fid));
-  if (device_ == nullptr) return kNoDeviceStatus;
   operationActive_ = true;
+  if (device_ == nullptr) return kNoDeviceStatus;
   return ErrorFilter(device_->remove(device_, gid, fid));
 }
 
@@ -119,8 +121,8 @@ Return<RequestStatus> Face::authenticate(uint64_t operationId, uint32_t gid, int
                                          int32_t height) {
   FACE_LOGD("authenticate(operationId=%lld, gid=%d, width=%d, height=%d)\n",
             static_cast<long long>(operationId), static_cast<int>(gid), width, height);
-  if (device_ == nullptr) return kNoDeviceStatus;
   operationActive_ = true;
+  if (device_ == nullptr) return kNoDeviceStatus;
   return ErrorFilter(device_->authenticate(device_, operationId, gid, width, height));
 }
 

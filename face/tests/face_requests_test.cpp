@@ -248,14 +248,19 @@ TEST_P(OpenFailureTest, LeavesAServiceWithoutADeviceThatAnswersErrors) {
   EXPECT_EQ(face_->setNotify(callback_), 0u);
   EXPECT_EQ(face_->preEnroll(), 0u);
   EXPECT_EQ(face_->getAuthenticatorId(), 0u);
-  EXPECT_EQ(face_->enroll(IFace::AuthToken(), 1, 1, 1, 1), RequestStatus::SYS_EIO);
   EXPECT_EQ(face_->doEnrollProcess(1, 1), RequestStatus::SYS_OK);  // no operation started
+  EXPECT_EQ(face_->doAuthenticateProcess(1, 1, 1, 1), RequestStatus::SYS_OK);
+  EXPECT_EQ(face_->enroll(IFace::AuthToken(), 1, 1, 1, 1), RequestStatus::SYS_EIO);
+  EXPECT_EQ(face_->doEnrollProcess(1, 1), RequestStatus::SYS_EIO);  // enrolling, but no device
   EXPECT_EQ(face_->postEnroll(), RequestStatus::SYS_EIO);
+  EXPECT_EQ(face_->cancel(), RequestStatus::SYS_EIO);
   EXPECT_EQ(face_->remove(1, 1), RequestStatus::SYS_EIO);
+  EXPECT_EQ(face_->doEnrollProcess(1, 1), RequestStatus::SYS_EIO);
   EXPECT_EQ(face_->setActiveGroup(1, dir), RequestStatus::SYS_EIO);
   EXPECT_EQ(face_->authenticate(1, 1, 1, 1), RequestStatus::SYS_EIO);
-  EXPECT_EQ(face_->doAuthenticateProcess(1, 1, 1, 1), RequestStatus::SYS_OK);
+  EXPECT_EQ(face_->doAuthenticateProcess(1, 1, 1, 1), RequestStatus::SYS_EIO);
   EXPECT_EQ(face_->cancel(), RequestStatus::SYS_EIO);
+  EXPECT_EQ(face_->doAuthenticateProcess(1, 1, 1, 1), RequestStatus::SYS_OK);  // cancelled
   rmdir(dir);
   EXPECT_EQ(fake_face_hal::Calls(), calls_after_open);
 
