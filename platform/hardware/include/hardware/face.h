@@ -6,7 +6,8 @@
  *
  * Byte offsets on 32-bit ARM: face_device_t fields from set_notify at 0x48 to
  * do_authenticate_process at 0x70; face_msg data at 8, its second word at 12,
- * the token and the second 64-bit value at 16 (also on 64-bit hosts).
+ * the token and the second 64-bit value at 16 (also on 64-bit and 32-bit x86
+ * hosts).
  */
 #ifndef PLATFORM_HARDWARE_FACE_H_
 #define PLATFORM_HARDWARE_FACE_H_
@@ -34,6 +35,8 @@ typedef enum face_msg_type_t {
 
 typedef struct face_msg {
   int32_t type; /* a face_msg_type_t */
+  /* Eight-byte aligned as on 32-bit ARM, also where a 64-bit integer needs
+   * only four (32-bit x86), so the data starts at byte 8 everywhere. */
   union {
     struct {
       int32_t error;
@@ -62,7 +65,7 @@ typedef struct face_msg {
       int64_t main;
       int64_t sub;
     } auth_processed;
-  } data;
+  } data __attribute__((aligned(8)));
 } face_msg_t;
 
 typedef void (*face_notify_t)(const face_msg_t* msg);
