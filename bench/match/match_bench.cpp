@@ -1,11 +1,11 @@
 // Acceptance and speed of recognizeLimited on synthetic fingers.
 //
-// Each finger gets a template of its first impressions; every later
-// impression of every finger is compared with every template, one template
-// per call: against its own finger's template a genuine comparison, against
-// the others an impostor one.
+// Each finger gets a template of nine touches; every held-out touch of every
+// finger is compared with every template, one template per call: against its
+// own finger's template a genuine comparison, against the others an impostor
+// one.
 //
-//   match_bench [--fingers N] [--impressions M] [--enrolled K] [--seed S] [--view-limit V]
+//   match_bench [--fingers N] [--probes P] [--seed S] [--view-limit V]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -23,8 +23,7 @@ namespace {
 
 struct Options {
   int fingers = 40;
-  int impressions = 8;
-  int enrolled = 5;
+  int probes = 3;
   std::uint64_t seed = 2026;
   int viewLimit = 16;
 };
@@ -34,13 +33,12 @@ bool parse(int argc, char** argv, Options* o) {
     const std::string flag = argv[i];
     const long value = std::strtol(argv[i + 1], nullptr, 10);
     if (flag == "--fingers") o->fingers = static_cast<int>(value);
-    else if (flag == "--impressions") o->impressions = static_cast<int>(value);
-    else if (flag == "--enrolled") o->enrolled = static_cast<int>(value);
+    else if (flag == "--probes") o->probes = static_cast<int>(value);
     else if (flag == "--seed") o->seed = static_cast<std::uint64_t>(value);
     else if (flag == "--view-limit") o->viewLimit = static_cast<int>(value);
     else return false;
   }
-  return argc % 2 == 1 && o->fingers >= 2 && o->enrolled >= 1 && o->impressions > o->enrolled;
+  return argc % 2 == 1 && o->fingers >= 2 && o->probes >= 1;
 }
 
 struct Tally {
@@ -67,18 +65,10 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) {
     std::fprintf(stderr,
-                 "usage: match_bench [--fingers N] [--impressions M] [--enrolled K] [--seed S] "
-                 "[--view-limit V]\n");
+                 "usage: match_bench [--fingers N] [--probes P] [--seed S] [--view-limit V]\n");
     return 2;
   }
-  sim::finger::DatasetOptions options;
-  options.seed = o.seed;
-  options.fingers = o.fingers;
-  options.impressionsPerFinger = o.impressions;
-  sim::finger::Dataset dataset(options);
-
-  std::vector<int> enrolled;
-  for (int m = 0; m < o.enrolled; ++m) enrolled.push_back(m);
+  sim::finger::Dataset dataset(synthetic::datasetOptions(o.seed, o.fingers, o.probes));
   std::vector<TemplateHandle*> templates;
   int64_t templateBytes = 0;
   struct Probe {
@@ -87,11 +77,9 @@ int main(int argc, char** argv) {
   };
   std::vector<Probe> probes;
   for (int f = 0; f < o.fingers; ++f) {
-    templates.push_back(synthetic::enrolImpressions(dataset, f, enrolled));
+    templates.push_back(synthetic::enrolFinger(dataset, f));
     templateBytes += GetSerializedTemplateSize(templates.back());
-    for (int m = o.enrolled; m < o.impressions; ++m) {
-      probes.push_back({f, synthetic::impressionFeatures(dataset, f, m)});
-    }
+    for (int m = 0; m < o.probes; ++m) probes.push_back({f, synthetic::probeFeatures(dataset, f, m)});
   }
 
   Tally genuine, impostor;
@@ -107,8 +95,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("synthetic fingers: %d, impressions: %d (%d enrolled per template), seed %llu, view limit %d\n",
-              o.fingers, o.impressions, o.enrolled, static_cast<unsigned long long>(o.seed), o.viewLimit);
+  std::printf("synthetic fingers: %d, %d views per template, %d probes per finger, seed %llu, view limit %d\n",
+              o.fingers, synthetic::kTemplateViews, o.probes, static_cast<unsigned long long>(o.seed),
+              o.viewLimit);
   std::printf("mean stored template size: %lld bytes\n", static_cast<long long>(templateBytes / o.fingers));
   genuine.print("genuine");
   impostor.print("impostor");
