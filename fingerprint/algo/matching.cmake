@@ -41,3 +41,20 @@ if(FPALGO_FUZZ_CXX)
                    ${matching_dir}/fuzz/run_template_fuzz ${CMAKE_CURRENT_BINARY_DIR}/template_fuzz)
   set_tests_properties(template_fuzz PROPERTIES LABELS "fuzz;no-asan" TIMEOUT 170)
 endif()
+
+# Templates of synthetic fingers for the recognition tests and the match
+# benchmark. Created once every module is configured, so that the synthetic
+# fingers are found whatever the order of the module list.
+function(fpalgo_add_synthetic_targets)
+  if(NOT TARGET sim_finger)
+    return()
+  endif()
+  set(matching_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  add_library(fpalgo_synthetic STATIC ${matching_dir}/tests/synthetic_enrolment.cpp)
+  target_include_directories(fpalgo_synthetic PUBLIC ${matching_dir}/tests)
+  target_link_libraries(fpalgo_synthetic PUBLIC fpalgo_internal sim_finger)
+  project_add_gtest(fpalgo_recognize_test
+    SOURCES ${matching_dir}/tests/recognize_test.cpp
+    LIBS fpalgo_synthetic fpalgo_test_allocator)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL fpalgo_add_synthetic_targets)
