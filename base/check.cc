@@ -13,7 +13,11 @@ void WriteCharacter(std::ostream& os, int code) {
 
 }  // namespace
 
-void WriteCheckOpValue(std::ostream& os, char value) { WriteCharacter(os, value); }
+// Plain char is unsigned on the phone's ARM: its code is the byte value on
+// every host too.
+void WriteCheckOpValue(std::ostream& os, char value) {
+  WriteCharacter(os, static_cast<unsigned char>(value));
+}
 void WriteCheckOpValue(std::ostream& os, signed char value) { WriteCharacter(os, value); }
 void WriteCheckOpValue(std::ostream& os, unsigned char value) { WriteCharacter(os, value); }
 void WriteCheckOpValue(std::ostream& os, std::nullptr_t) { os << "nullptr"; }

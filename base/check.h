@@ -13,14 +13,26 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "base/logging.h"
 
 namespace base_logging {
 
-// Writes a check operand with its ordinary stream output.
+// Writes a check operand with its ordinary stream output. A null character
+// pointer prints as the null pointer it is: streamed as text it would put the
+// stream in a failed state and cut the rest of the failure text.
 template <typename T>
 void WriteCheckOpValue(std::ostream& os, const T& value) {
+  if constexpr (std::is_pointer_v<T> &&
+                (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
+                 std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, signed char> ||
+                 std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, unsigned char>)) {
+    if (value == nullptr) {
+      os << static_cast<const void*>(value);
+      return;
+    }
+  }
   os << value;
 }
 
@@ -88,32 +100,34 @@ BASE_DEFINE_CHECK_OP_IMPL(GT, >)
 
 }  // namespace base_logging
 
-// The loop body runs at most once: the fatal message never returns.
-#define BASE_CHECK(file, line, condition)                 \
+// The loop body runs at most once: the fatal message never returns. The
+// expression text comes from the outer macros, which stringize their
+// arguments before any macro in them (errno, INT_MAX) is expanded.
+#define BASE_CHECK(file, line, condition, text)           \
   while (!(condition))                                    \
   ::base_logging::FatalLogMessage(file, line).stream()    \
-      << "Check failed: " #condition " "
+      << "Check failed: " text " "
 
-#define BASE_CHECK_OP(name, op, file, line, a, b)                                       \
+#define BASE_CHECK_OP(name, file, line, a, b, text)                                     \
   while (::base_logging::CheckOpResult base_check_op_result =                           \
-             ::base_logging::Check##name##Impl((a), (b), #a " " #op " " #b))            \
+             ::base_logging::Check##name##Impl((a), (b), text))                         \
   ::base_logging::FatalLogMessage(file, line, base_check_op_result).stream()
 
-#define CHECK(condition) BASE_CHECK(__FILE__, __LINE__, condition)
-#define CHECK_EQ(a, b) BASE_CHECK_OP(EQ, ==, __FILE__, __LINE__, a, b)
-#define CHECK_NE(a, b) BASE_CHECK_OP(NE, !=, __FILE__, __LINE__, a, b)
-#define CHECK_LE(a, b) BASE_CHECK_OP(LE, <=, __FILE__, __LINE__, a, b)
-#define CHECK_LT(a, b) BASE_CHECK_OP(LT, <, __FILE__, __LINE__, a, b)
-#define CHECK_GE(a, b) BASE_CHECK_OP(GE, >=, __FILE__, __LINE__, a, b)
-#define CHECK_GT(a, b) BASE_CHECK_OP(GT, >, __FILE__, __LINE__, a, b)
+#define CHECK(condition) BASE_CHECK(__FILE__, __LINE__, condition, #condition)
+#define CHECK_EQ(a, b) BASE_CHECK_OP(EQ, __FILE__, __LINE__, a, b, #a " == " #b)
+#define CHECK_NE(a, b) BASE_CHECK_OP(NE, __FILE__, __LINE__, a, b, #a " != " #b)
+#define CHECK_LE(a, b) BASE_CHECK_OP(LE, __FILE__, __LINE__, a, b, #a " <= " #b)
+#define CHECK_LT(a, b) BASE_CHECK_OP(LT, __FILE__, __LINE__, a, b, #a " < " #b)
+#define CHECK_GE(a, b) BASE_CHECK_OP(GE, __FILE__, __LINE__, a, b, #a " >= " #b)
+#define CHECK_GT(a, b) BASE_CHECK_OP(GT, __FILE__, __LINE__, a, b, #a " > " #b)
 
 // As above, for a check whose reported source place is fixed.
-#define CHECK_AT(file, line, condition) BASE_CHECK(file, line, condition)
-#define CHECK_EQ_AT(file, line, a, b) BASE_CHECK_OP(EQ, ==, file, line, a, b)
-#define CHECK_NE_AT(file, line, a, b) BASE_CHECK_OP(NE, !=, file, line, a, b)
-#define CHECK_LE_AT(file, line, a, b) BASE_CHECK_OP(LE, <=, file, line, a, b)
-#define CHECK_LT_AT(file, line, a, b) BASE_CHECK_OP(LT, <, file, line, a, b)
-#define CHECK_GE_AT(file, line, a, b) BASE_CHECK_OP(GE, >=, file, line, a, b)
-#define CHECK_GT_AT(file, line, a, b) BASE_CHECK_OP(GT, >, file, line, a, b)
+#define CHECK_AT(file, line, condition) BASE_CHECK(file, line, condition, #condition)
+#define CHECK_EQ_AT(file, line, a, b) BASE_CHECK_OP(EQ, file, line, a, b, #a " == " #b)
+#define CHECK_NE_AT(file, line, a, b) BASE_CHECK_OP(NE, file, line, a, b, #a " != " #b)
+#define CHECK_LE_AT(file, line, a, b) BASE_CHECK_OP(LE, file, line, a, b, #a " <= " #b)
+#define CHECK_LT_AT(file, line, a, b) BASE_CHECK_OP(LT, file, line, a, b, #a " < " #b)
+#define CHECK_GE_AT(file, line, a, b) BASE_CHECK_OP(GE, file, line, a, b, #a " >= " #b)
+#define CHECK_GT_AT(file, line, a, b) BASE_CHECK_OP(GT, file, line, a, b, #a " > " #b)
 
 #endif  // BASE_CHECK_H_

@@ -106,6 +106,10 @@ LogMessage::LogMessage(const char* file, int line, int severity)
       stream_(&buffer_) {
   const std::time_t seconds = absl::ToTimeT(record_->timestamp);
   localtime_r(&seconds, &record_->local_time);
+  // The first localtime_r of a process reads the time zone and may set
+  // errno; the statement's operands (often errno itself) are evaluated after
+  // this constructor and must see the caller's value.
+  errno = saved_errno_;
   stream_.setf(std::ios_base::showbase);
 }
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <memory>
@@ -36,6 +38,13 @@ TEST(CheckOpTextTest, FormatsOperandsByType) {
   EXPECT_EQ(FailureText(-1, 4294967295u, "a == b"), "a == b (-1 vs. 4294967295)");
   EXPECT_EQ(FailureText(0.5, 1.0, "x >= y"), "x >= y (0.5 vs. 1)");
   EXPECT_EQ(FailureText(std::string("ab"), "cd", "s == t"), "s == t (ab vs. cd)");
+  // Plain char counts as the unsigned byte it is on the phone.
+  const char high_byte = '\xc3';
+  EXPECT_EQ(FailureText(high_byte, 'a', "c == 'a'"), "c == 'a' (char value 195 vs. 'a')");
+  const char* text = "cd";
+  const char* no_text = nullptr;
+  EXPECT_EQ(FailureText(text, no_text, "s == t"), "s == t (cd vs. 0)");
+  EXPECT_EQ(FailureText(no_text, nullptr, "s != nullptr"), "s != nullptr (0 vs. nullptr)");
   int object = 0;
   EXPECT_THAT(FailureText(&object, nullptr, "p == nullptr"),
               ::testing::MatchesRegex("p == nullptr \\(0x[0-9a-f]+ vs\\. nullptr\\)"));
@@ -128,6 +137,32 @@ TEST_F(CheckDeathTest, PointerAgainstNullptr) {
   int* p = &object;
   EXPECT_EXIT(CHECK_EQ(p, nullptr), KilledBySignal(SIGABRT),
               ContainsRegex("Check failed: p == nullptr \\(0x[0-9a-f]+ vs\\. nullptr\\) "));
+}
+
+// Operands that are macros keep their source text.
+void FailOnErrnoEq() {
+  errno = EIO;
+  CHECK_EQ(errno, 0);
+}
+void FailOnErrnoCondition() {
+  errno = EIO;
+  CHECK(errno == 0) << "after";
+}
+void FailOnIntMaxAt() { CHECK_LT_AT("lib/f.cc", 3, INT_MAX, 0); }
+
+TEST_F(CheckDeathTest, ExpressionTextIsTheSourceText) {
+  struct Case {
+    void (*check)();
+    const char* text;
+  };
+  const Case cases[] = {
+      {FailOnErrnoEq, " Check failed: errno == 0 (5 vs. 0) \n"},
+      {FailOnErrnoCondition, " Check failed: errno == 0 after\n"},
+      {FailOnIntMaxAt, "f.cc:3 Check failed: INT_MAX < 0 (2147483647 vs. 0) \n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(c.check(), KilledBySignal(SIGABRT), ::testing::HasSubstr(c.text)) << c.text;
+  }
 }
 
 TEST_F(CheckDeathTest, FixedSourcePlaceIsReported) {

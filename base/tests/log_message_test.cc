@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,6 +241,19 @@ TEST_F(LogMessageDeathTest, FatalWritesBothOutputsTerminatingAndAborts) {
   const int line = __LINE__ + 1;
   EXPECT_EXIT(LOG(FATAL) << "via LOG", KilledBySignal(SIGABRT),
               FatalOutput("log_message_test.cc:" + std::to_string(line) + " via LOG"));
+}
+
+// Runs in a fresh process (the death-test child), whose first message reads
+// the time zone; a zone that cannot be read sets errno on the way.
+TEST_F(LogMessageDeathTest, OperandsSeeErrnoOfBeforeTheStatement) {
+  EXPECT_EXIT(
+      {
+        setenv("TZ", ":/nonexistent/zone", 1);
+        errno = EIO;
+        LogMessage("f.cc", 2, INFO).stream() << "errno " << errno;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), ::testing::HasSubstr("native : f.cc:2 errno 5\n"));
 }
 
 TEST_F(LogMessageDeathTest, FixedSourcePlaceIsReported) {
