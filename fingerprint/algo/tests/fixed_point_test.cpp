@@ -131,8 +131,9 @@ TEST(FixedPointSweep, IntegerSquareRootsAreExactFloors) {
     const auto v32 = static_cast<uint32_t>(v);
     const uint64_t r32 = isqrt32(v32);
     EXPECT_TRUE(r32 * r32 <= v32 && (r32 + 1) * (r32 + 1) > v32) << v32;
-    const unsigned __int128 r64 = isqrt64(v);
-    EXPECT_TRUE(r64 * r64 <= v && (r64 + 1) * (r64 + 1) > v) << v;
+    // (r + 1)^2 > v rewritten as v - r^2 <= 2r, which fits 64 bits on every target.
+    const uint64_t r64 = isqrt64(v);
+    EXPECT_TRUE(r64 * r64 <= v && v - r64 * r64 <= 2 * r64) << v;
   }
 }
 
