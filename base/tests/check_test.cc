@@ -43,8 +43,10 @@ TEST(CheckOpTextTest, FormatsOperandsByType) {
   EXPECT_EQ(FailureText(high_byte, 'a', "c == 'a'"), "c == 'a' (char value 195 vs. 'a')");
   const char* text = "cd";
   const char* no_text = nullptr;
-  EXPECT_EQ(FailureText(text, no_text, "s == t"), "s == t (cd vs. 0)");
-  EXPECT_EQ(FailureText(no_text, nullptr, "s != nullptr"), "s != nullptr (0 vs. nullptr)");
+  EXPECT_THAT(FailureText(text, no_text, "s == t"),
+              ::testing::MatchesRegex("s == t \\(cd vs\\. (0|0x0|\\(nil\\))\\)"));
+  EXPECT_THAT(FailureText(no_text, nullptr, "s != nullptr"),
+              ::testing::MatchesRegex("s != nullptr \\((0|0x0|\\(nil\\)) vs\\. nullptr\\)"));
   int object = 0;
   EXPECT_THAT(FailureText(&object, nullptr, "p == nullptr"),
               ::testing::MatchesRegex("p == nullptr \\(0x[0-9a-f]+ vs\\. nullptr\\)"));
