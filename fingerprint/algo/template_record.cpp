@@ -4,12 +4,16 @@
 #include "alg_memory.h"
 #include "ftr_record.h"
 
+namespace {
+
 void resetTemplateInfo(TemplateInfo* info) {
   alg_memset(info, 0, sizeof(TemplateInfo));
   for (int32_t& entry : info->viewOrder) entry = kNoView;
   info->viewOrderEnd = kNoView;
   alg_memcpy(info->version, kTemplateVersion, sizeof(kTemplateVersion));
 }
+
+}  // namespace
 
 TemplateRecord* newTemplate() {
   auto* record = static_cast<TemplateRecord*>(alg_malloc(sizeof(TemplateRecord)));

@@ -72,7 +72,4 @@ TemplateRecord* newTemplate();
 // and *record must not be null.
 void freeTemplate(TemplateRecord** record);
 
-// Fills info as newTemplate does.
-void resetTemplateInfo(TemplateInfo* info);
-
 #endif  // FINGERPRINT_ALGO_TEMPLATE_RECORD_H_
