@@ -25,9 +25,6 @@ void* fp_memcpy(void* destination, const void* source, size_t count);
 // Fills count bytes with the low byte of value; returns destination.
 void* fp_memset(void* destination, int value, size_t count);
 
-// Compares count bytes as unsigned; returns <0, 0 or >0.
-int fp_memcmp(const void* a, const void* b, size_t count);
-
 #ifdef __cplusplus
 }
 #endif
