@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "alg_api.h"
+#include "alg_template_api.h"
 #include "ftr_record.h"
 #include "template_record.h"
 
@@ -27,15 +27,7 @@ inline constexpr int32_t kMatchRawScoreFloor = 19;
 void matchTemplate(const FtrRecord* probe, const TemplateRecord* rec, int32_t* raw, int32_t* update,
                    int32_t* whichPatch, int32_t viewLimit);
 
-// Runs matchTemplate over templates[0 .. n − 1] and reports the first whose
-// raw score exceeds 19: *score = (raw × 100) >> 8, *TemplateIdx = its index,
-// *update = its update value. When none matches: *score = 0,
-// *TemplateIdx = -1, *update untouched, *whichPatch as the cores left it.
-// A null or empty handle in the array counts as no match. Returns ALG_OK, or
-// ALG_BAD_PARAM (writing nothing) when probe, *probe, templates, TemplateIdx,
-// whichPatch, score or update is null.
-int32_t recognizeLimited(FtrRecord** probe, TemplateHandle* templates[], int32_t n,
-                         int32_t* TemplateIdx, int32_t* whichPatch, int32_t* score, int32_t* update,
-                         int32_t viewLimit);
+// recognizeLimited, the library entry over an array of templates, is
+// declared in alg_template_api.h.
 
 #endif  // FINGERPRINT_ALGO_RECOGNIZE_H_

@@ -19,14 +19,16 @@
 //
 // A stored blob is not trusted: the reader accepts only blobs whose every
 // record lies inside the given size and whose counts, image headers, link
-// bases, reference view and view order are ones the library can index.
+// bases, reference view and view order are ones the library can index. The
+// entries (GetSerializedTemplateSize, SerializeTemplate, DeserializeTemplate,
+// DestroyTemplate) are declared in alg_template_api.h.
 #ifndef FINGERPRINT_ALGO_TEMPLATE_FORMAT_H_
 #define FINGERPRINT_ALGO_TEMPLATE_FORMAT_H_
 
 #include <cstdint>
 
-#include "alg_api.h"
 #include "alg_image.h"
+#include "alg_template_api.h"
 #include "ftr_record.h"
 #include "template_record.h"
 
@@ -47,27 +49,5 @@ uint32_t writeViewRecord(const FtrRecord* view, uint8_t* destination);
 uint32_t writeLinkRecord(const ViewLink* link, uint8_t* destination);
 uint32_t writeMosaicRecord(const TemplateRecord* record, uint8_t* destination);
 uint32_t writeTemplateInfo(const TemplateInfo* info, uint8_t* destination);
-
-// Byte count of the blob of *handle's template; 0 when handle is null or
-// empty.
-int32_t GetSerializedTemplateSize(TemplateHandle* handle);
-
-// Writes the blob of *handle's template to buf, which the caller sized with
-// GetSerializedTemplateSize. Returns ALG_OK, or ALG_BAD_PARAM (nothing
-// written) when handle or buf is null or the handle is empty.
-int32_t SerializeTemplate(TemplateHandle* handle, uint8_t* buf);
-
-// Builds a new template and handle from the first bytes of buf (size bytes
-// available) and writes the handle to *out; the caller owns it and releases
-// it with DestroyTemplate. The template shares nothing with buf. Returns
-// ALG_OK; ALG_BAD_PARAM when buf or out is null, size ≤ 0 or the blob is
-// malformed; ALG_NO_MEMORY when memory runs out. On failure *out is not
-// written and nothing is kept.
-int32_t DeserializeTemplate(const uint8_t* buf, int32_t size, TemplateHandle** out);
-
-// Releases *handle's template and the handle and sets *handle to null.
-// Returns ALG_OK; ALG_BAD_PARAM when handle is null, and (after setting
-// *handle to null) when *handle is null or holds no template.
-int32_t DestroyTemplate(TemplateHandle** handle);
 
 #endif  // FINGERPRINT_ALGO_TEMPLATE_FORMAT_H_
