@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "heap_checked_test.h"
 #include "synthetic_enrolment.h"
+#include "test_allocator.h"
 #include "template_format.h"
 
 namespace {
@@ -37,7 +39,7 @@ Outcome recognize(FtrRecord* probe, std::vector<TemplateHandle*> templates, int3
   return o;
 }
 
-class SyntheticFingers : public ::testing::Test {
+class SyntheticFingers : public HeapCheckedTest {
  protected:
   static void SetUpTestSuite() {
     dataset_ = new sim::finger::Dataset(synthetic::datasetOptions(61, kFingers, kProbesPerFinger));
@@ -189,6 +191,27 @@ TEST_F(SyntheticFingers, ReloadedTemplateRecognisesTheSame) {
     EXPECT_EQ(a.update, b.update);
     EXPECT_EQ(a.patch, b.patch);
   }
+}
+
+// Running out of memory anywhere in a comparison fails the views concerned:
+// the call still succeeds, keeps nothing and at most loses the match.
+TEST_F(SyntheticFingers, RunningOutOfMemoryFailsViewsWithoutLeaking) {
+  FeaturePtr probe(synthetic::viewFeatures(*dataset_, 4, 4));
+  test_allocator::reset();
+  const Outcome plain = recognize(probe.get(), {templates_[4].get()});
+  const int64_t allocations = test_allocator::stats().allocations;
+  ASSERT_EQ(plain.index, 0);
+  for (int64_t k = 1; k <= allocations; ++k) {
+    const int64_t live = test_allocator::stats().liveBlocks;
+    test_allocator::failAllocation(k);
+    const Outcome o = recognize(probe.get(), {templates_[4].get()});
+    EXPECT_EQ(o.status, ALG_OK) << k;
+    EXPECT_TRUE(o.index == -1 || (o.index == 0 && o.score > 0)) << k;
+    EXPECT_EQ(test_allocator::stats().liveBlocks, live) << k;
+  }
+  test_allocator::failAllocation(1);
+  EXPECT_EQ(recognize(probe.get(), {templates_[4].get()}).index, -1) << "no reverse table: every view fails";
+  test_allocator::failAllocation(0);
 }
 
 }  // namespace
