@@ -73,11 +73,16 @@ TemplateRecord* buildTemplate(std::mt19937* random, uint32_t nViews, int32_t key
   return record;
 }
 
+// Writes the blob of record (which it releases) to path. False when the file
+// cannot be written or the blob does not read back.
 bool writeSeed(const std::string& path, TemplateRecord* record) {
   TemplateHandle handle{record};
   std::vector<uint8_t> blob(static_cast<size_t>(GetSerializedTemplateSize(&handle)));
   SerializeTemplate(&handle, blob.data());
   freeTemplate(&record);
+  TemplateHandle* reread = nullptr;
+  if (DeserializeTemplate(blob.data(), static_cast<int32_t>(blob.size()), &reread) != ALG_OK) return false;
+  DestroyTemplate(&reread);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   const bool ok = std::fwrite(blob.data(), 1, blob.size(), file) == blob.size();
@@ -101,7 +106,7 @@ int main(int argc, char** argv) {
   for (const Seed& s : seeds) {
     const std::string path = std::string(argv[1]) + "/" + s.name;
     if (!writeSeed(path, buildTemplate(&random, s.views, s.keypoints))) {
-      std::fprintf(stderr, "template_seeds: cannot write %s\n", path.c_str());
+      std::fprintf(stderr, "template_seeds: cannot write or read back %s\n", path.c_str());
       return 1;
     }
   }
