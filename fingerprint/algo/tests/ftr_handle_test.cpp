@@ -9,6 +9,7 @@
 #include "alg_api.h"
 #include "alg_memory.h"
 #include "ftr_record.h"
+#include "feature_hash.h"
 #include "heap_checked_test.h"
 #include "synthetic_capture.h"
 
@@ -19,35 +20,6 @@ class FtrHandleTest : public HeapCheckedTest {
   std::vector<uint8_t> pixels_ = syntheticCapture(1);
   FpImage image_{pixels_.data(), 80, 80, 8, 1, 1, 1};
 };
-
-uint64_t fnv1a(uint64_t hash, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
-  return hash;
-}
-
-// Hash of everything extraction produces, field by field in little-endian
-// order, independent of the host's struct layout.
-uint64_t recordHash(const FtrRecord& record) {
-  uint64_t hash = 14695981039346656037u;
-  const auto word = [&](uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    hash = fnv1a(hash, b, 4);
-  };
-  word(static_cast<uint32_t>(record.nKeypoints));
-  word(static_cast<uint32_t>(record.flag0Count));
-  for (int32_t k = 0; k < record.nKeypoints; ++k) {
-    const FtrPoint& p = record.points[k];
-    word(p.flag);
-    word(static_cast<uint16_t>(p.x));
-    word(static_cast<uint16_t>(p.y));
-    word(static_cast<uint16_t>(p.angle));
-    for (const uint32_t d : p.descriptor) word(d);
-  }
-  word(static_cast<uint32_t>(record.image->width));
-  word(static_cast<uint32_t>(record.image->height));
-  return fnv1a(hash, record.image->data, static_cast<size_t>(record.image->size));
-}
 
 TEST_F(FtrHandleTest, CreateComputeDestroy) {
   FtrHandle* handle = CreateFtr();
@@ -153,8 +125,8 @@ TEST_F(FtrHandleTest, GoldenHashOfAFixedCapture) {
   FtrHandle* handle = CreateFtr();
   ASSERT_EQ(ComputeFtr(&image_, handle), ALG_OK);
   const FtrRecord& record = **handle->ftr;
-  EXPECT_EQ(record.nKeypoints, 76) << "golden keypoint count";
-  EXPECT_EQ(recordHash(record), 9562784438500405243u) << "golden hash";
+  EXPECT_EQ(record.nKeypoints, kGoldenKeypoints);
+  EXPECT_EQ(recordHash(record), kGoldenFeatureHash);
   DestroyFtr(&handle);
 }
 
