@@ -5,7 +5,8 @@
 
 namespace {
 
-// Starting distances: above any real distance of the matcher.
+// Starting distances: above any real distance of the matcher (at most 8,192
+// for the product, 192 for the sum); the second is 0x01010101.
 constexpr int32_t kEnrolmentStartDistance = 65536;
 constexpr int32_t kRecognitionStartDistance = 16843009;
 
@@ -21,6 +22,7 @@ constexpr int32_t kEnrolmentBlock = 8;
 // With lastKept at this value or below, the matches beyond its rank are cut.
 constexpr int32_t kTrimmedLastKeptLimit = 20;
 
+// Number of set bits of each byte value.
 constexpr uint32_t kBitCount[256] = {
 #define B2(n) n, n + 1, n + 1, n + 2
 #define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
@@ -31,27 +33,25 @@ constexpr uint32_t kBitCount[256] = {
 #undef B2
 };
 
+// The nearest target of one source keypoint and the second-nearest distance.
 struct BestAndSecond {
   int32_t bestDistance;
-  int32_t bestTarget;
+  int32_t bestTarget;  // -1 while no target was seen
   int32_t secondDistance;
-  int32_t secondTarget;
 };
 
 void resetBestAndSecond(BestAndSecond* record, int32_t startDistance) {
-  *record = {startDistance, -1, startDistance, -1};
+  *record = {startDistance, -1, startDistance};
 }
 
 // An equal candidate becomes neither best nor second.
 void considerTarget(BestAndSecond* record, int32_t distance, int32_t target) {
   if (distance < record->bestDistance) {
     record->secondDistance = record->bestDistance;
-    record->secondTarget = record->bestTarget;
     record->bestDistance = distance;
     record->bestTarget = target;
   } else if (distance > record->bestDistance && distance < record->secondDistance) {
     record->secondDistance = distance;
-    record->secondTarget = target;
   }
 }
 
