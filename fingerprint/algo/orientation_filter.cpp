@@ -1,5 +1,7 @@
 #include "orientation_filter.h"
 
+#include <cstdlib>
+
 #include "alg_memory.h"
 #include "angle_wrap.h"
 
@@ -15,8 +17,6 @@ struct PairRotation {
   int32_t position;  // entry in the caller's lists
   bool active;
 };
-
-int32_t absolute(int32_t v) { return v < 0 ? -v : v; }
 
 // Rounded mean of the active rotations, truncated toward zero; 0 when none.
 int32_t activeMean(const PairRotation* pairs, int32_t count) {
@@ -44,7 +44,7 @@ int32_t farthestFromMean(const PairRotation* pairs, int32_t count, int32_t mean)
   int32_t worstDeviation = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!pairs[i].active) continue;
-    const int32_t deviation = absolute(pairs[i].rotation - mean);
+    const int32_t deviation = std::abs(pairs[i].rotation - mean);
     if (deviation > worstDeviation) {
       worst = i;
       worstDeviation = deviation;
@@ -71,7 +71,7 @@ void filterByOrientation(const FtrRecord* view, const FtrRecord* probe, int32_t 
     const int32_t worst = farthestFromMean(pairs, count, activeMean(pairs, count));
     if (worst < 0) break;
     pairs[worst].active = false;
-    const int32_t deviation = absolute(pairs[worst].rotation - activeMean(pairs, count));
+    const int32_t deviation = std::abs(pairs[worst].rotation - activeMean(pairs, count));
     if (deviation < kMinOutlierDeviation || deviation > kMaxOutlierDeviation) {
       pairs[worst].active = true;
       break;

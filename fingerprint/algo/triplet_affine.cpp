@@ -1,5 +1,7 @@
 #include "triplet_affine.h"
 
+#include <cstdlib>
+
 #include "alg_memory.h"
 #include "angle_wrap.h"
 
@@ -28,8 +30,6 @@ struct TripletAngles {
   const int32_t* src;
 };
 
-int32_t absolute(int32_t v) { return v < 0 ? -v : v; }
-
 bool rotationsAgree(const TripletAngles& angles, const int32_t triplet[3]) {
   int32_t rotation[3];
   for (int32_t t = 0; t < 3; ++t) {
@@ -37,16 +37,16 @@ bool rotationsAgree(const TripletAngles& angles, const int32_t triplet[3]) {
   }
   const int32_t mean = (rotation[0] + rotation[1] + rotation[2]) / 3;
   for (int32_t t = 0; t < 3; ++t) {
-    if (absolute(rotation[t] - mean) > kMaxTripletRotationSpread) return false;
+    if (std::abs(rotation[t] - mean) > kMaxTripletRotationSpread) return false;
   }
   return true;
 }
 
 bool nearRotation(const int32_t c[kCoefficients]) {
-  return absolute(c[kA] - c[kE]) <= kMaxRotationAsymmetry &&
-         absolute(c[kB] + c[kD]) <= kMaxRotationAsymmetry && absolute(c[kA]) <= kMaxLinearCoefficient &&
-         absolute(c[kB]) <= kMaxLinearCoefficient && absolute(c[kD]) <= kMaxLinearCoefficient &&
-         absolute(c[kE]) <= kMaxLinearCoefficient;
+  return std::abs(c[kA] - c[kE]) <= kMaxRotationAsymmetry &&
+         std::abs(c[kB] + c[kD]) <= kMaxRotationAsymmetry && std::abs(c[kA]) <= kMaxLinearCoefficient &&
+         std::abs(c[kB]) <= kMaxLinearCoefficient && std::abs(c[kD]) <= kMaxLinearCoefficient &&
+         std::abs(c[kE]) <= kMaxLinearCoefficient;
 }
 
 void writeTransform(AlgImage* transform, const int32_t c[kCoefficients]) {
