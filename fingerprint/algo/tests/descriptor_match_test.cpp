@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "match_list.h"
@@ -299,6 +301,206 @@ TEST(MatchList, SortedViewBreaksDistanceTiesByKeyIndex) {
     int32_t order[kMatchListCapacity];
     ASSERT_EQ(sortedMatchOrder(&list, order), 3);
     EXPECT_EQ(std::vector<int32_t>(order, order + 3), c.order);
+  }
+}
+
+// ---- Against a literal model ------------------------------------------------
+//
+// The matchers' list rules written out step by step as a sorted list that is
+// re-sorted after every change and a separate pair list, compared with the
+// library on random records crowded enough that closeness, replacement,
+// removal and eviction all happen often.
+
+struct ModelEntry {
+  int32_t distance, source, target, x, y;
+};
+
+class ModelPass {
+ public:
+  ModelPass(int32_t capacity, bool scanByDistance, bool keyIsTarget)
+      : capacity_(capacity), byDistance_(scanByDistance), keyIsTarget_(keyIsTarget) {}
+
+  void offer(const ModelEntry& c) {
+    bool replaced = false;
+    if (byDistance_) {
+      for (size_t i = 0; i < sorted_.size();) {
+        if (!close(sorted_[i], c)) { ++i; continue; }
+        if (!replaced) {
+          if (sorted_[i].distance <= c.distance) return;
+          replacePair(sorted_[i], c);
+          sorted_[i] = c;
+          resort();
+          replaced = true;
+          ++i;
+        } else if (sorted_[i].distance > c.distance) {
+          removePair(sorted_[i]);
+          sorted_.erase(sorted_.begin() + static_cast<long>(i));
+        } else {
+          ++i;
+        }
+      }
+    } else {
+      for (size_t j = 0; j < pairs_.size();) {
+        ModelEntry& e = find(pairs_[j]);
+        if (!close(e, c)) { ++j; continue; }
+        if (!replaced) {
+          if (e.distance <= c.distance) return;
+          pairs_[j] = c;
+          e = c;
+          resort();
+          replaced = true;
+          ++j;
+        } else if (e.distance > c.distance) {
+          sorted_.erase(sorted_.begin() + (&e - sorted_.data()));
+          pairs_.erase(pairs_.begin() + static_cast<long>(j));
+        } else {
+          ++j;
+        }
+      }
+    }
+    if (replaced) return;
+    if (static_cast<int32_t>(sorted_.size()) < capacity_) {
+      sorted_.push_back(c);
+      pairs_.push_back(c);
+      resort();
+    } else if (c.distance < sorted_.back().distance) {
+      replacePair(sorted_.back(), c);
+      sorted_.back() = c;
+      resort();
+    }
+  }
+  const std::vector<ModelEntry>& sorted() const { return sorted_; }
+  const std::vector<ModelEntry>& pairs() const { return pairs_; }
+
+ private:
+  static bool close(const ModelEntry& a, const ModelEntry& b) {
+    const int64_t dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < 65536;
+  }
+  int32_t key(const ModelEntry& e) const { return keyIsTarget_ ? e.target : e.source; }
+  void resort() {
+    std::sort(sorted_.begin(), sorted_.end(), [this](const ModelEntry& a, const ModelEntry& b) {
+      return a.distance != b.distance ? a.distance < b.distance : key(a) < key(b);
+    });
+  }
+  ModelEntry& find(const ModelEntry& pair) {
+    for (ModelEntry& e : sorted_) {
+      if (e.source == pair.source && e.target == pair.target) return e;
+    }
+    ADD_FAILURE() << "pair list and sorted list disagree";
+    return sorted_.front();
+  }
+  void replacePair(const ModelEntry& old, const ModelEntry& c) {
+    for (ModelEntry& p : pairs_) {
+      if (p.source == old.source && p.target == old.target) p = c;
+    }
+  }
+  void removePair(const ModelEntry& old) {
+    for (size_t j = 0; j < pairs_.size(); ++j) {
+      if (pairs_[j].source == old.source && pairs_[j].target == old.target) {
+        pairs_.erase(pairs_.begin() + static_cast<long>(j));
+        return;
+      }
+    }
+  }
+
+  int32_t capacity_;
+  bool byDistance_, keyIsTarget_;
+  std::vector<ModelEntry> sorted_;
+  std::vector<ModelEntry> pairs_;
+};
+
+int32_t modelDistance(const FtrPoint& a, const FtrPoint& b, bool product) {
+  const int32_t projection = hammingDistance(a.descriptor, b.descriptor, 4);
+  const int32_t median = hammingDistance(a.descriptor + 4, b.descriptor + 4, 2);
+  return product ? projection * median : projection + median;
+}
+
+// Proposals of every source keypoint in ascending order: best target when
+// 400 × best < ratio × second (first target wins ties).
+std::vector<ModelEntry> modelProposals(const FtrRecord* source, const FtrRecord* target, bool product,
+                                       int64_t ratio) {
+  std::vector<ModelEntry> out;
+  const int32_t start = product ? 65536 : 16843009;
+  for (int32_t s = 0; s < source->nKeypoints; ++s) {
+    int32_t best = start, bestTarget = -1, second = start;
+    for (int32_t t = 0; t < target->nKeypoints; ++t) {
+      const int32_t d = modelDistance(source->points[s], target->points[t], product);
+      if (d < best) {
+        second = best;
+        best = d;
+        bestTarget = t;
+      } else if (d > best && d < second) {
+        second = d;
+      }
+    }
+    if (bestTarget >= 0 && 400 * static_cast<int64_t>(best) < ratio * second) {
+      const FtrPoint& t = target->points[bestTarget];
+      out.push_back({best, s, bestTarget, t.x, t.y});
+    }
+  }
+  return out;
+}
+
+// Keypoints within spread pixels; descriptors near copies of those of like.
+RecordPtr crowdedRecord(std::mt19937* random, int32_t n, int32_t spread, const FtrRecord* like) {
+  RecordPtr record = emptyRecord();
+  std::uniform_int_distribution<int32_t> position(0, spread * 256);
+  for (int32_t k = 0; k < n; ++k) {
+    uint32_t words[6];
+    const int32_t copyOf = like != nullptr ? static_cast<int32_t>((*random)() % like->nKeypoints) : -1;
+    for (int32_t w = 0; w < 6; ++w) {
+      words[w] = copyOf >= 0 ? like->points[copyOf].descriptor[w] : static_cast<uint32_t>((*random)());
+    }
+    for (int32_t flips = static_cast<int32_t>((*random)() % 12); flips > 0; --flips) {
+      words[(*random)() % 6] ^= 1u << ((*random)() % 32);
+    }
+    setPoint(record.get(), k, position(*random), position(*random), words);
+  }
+  return record;
+}
+
+TEST_F(DescriptorMatching, MatchersFollowTheLiteralModel) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t nSource = 1 + static_cast<int32_t>(random() % 90);
+    const int32_t nTarget = 1 + static_cast<int32_t>(random() % 90);
+    const int32_t spread = round % 2 == 0 ? 6 : 60;
+    RecordPtr source = crowdedRecord(&random, nSource, spread, nullptr);
+    RecordPtr target = crowdedRecord(&random, nTarget, spread, source.get());
+    const int32_t lastKept = round % 3 == 0 ? 15 : 20;
+
+    // Enrolment: sorted scan, trimmed to lastKept + 1.
+    ModelPass reg(22, true, false);
+    for (const ModelEntry& c : modelProposals(source.get(), target.get(), true, 324)) reg.offer(c);
+    std::vector<int32_t> expected(static_cast<size_t>(nSource), -1);
+    for (size_t r = 0; r < reg.sorted().size() && r <= static_cast<size_t>(lastKept); ++r) {
+      expected[static_cast<size_t>(reg.sorted()[r].source)] = reg.sorted()[r].target;
+    }
+    std::vector<int32_t> match(static_cast<size_t>(nSource), 99);
+    matchDescriptorsReg(source.get(), target.get(), lastKept, match.data());
+    ASSERT_EQ(match, expected) << "enrolment, round " << round;
+
+    // Recognition: forward in pair-list order, reverse by distance.
+    const FtrRecord* view = source.get();
+    const FtrRecord* probe = target.get();
+    ModelPass forward(22, false, false);
+    for (const ModelEntry& c : modelProposals(view, probe, false, 360)) forward.offer(c);
+    ModelPass reverse(21, true, true);
+    for (const ModelEntry& c : modelProposals(probe, view, false, 330)) reverse.offer(c);
+    std::vector<std::pair<int32_t, int32_t>> expectedForward(22, {-1, -1});
+    for (size_t j = 0; j < forward.pairs().size(); ++j) {
+      const ModelEntry& p = forward.pairs()[j];
+      const bool trimmed = forward.sorted().size() == 22 && forward.sorted()[21].source == p.source;
+      if (!trimmed) expectedForward[j] = {p.source, p.target};
+    }
+    const RecognitionResult r = matchRec(view, probe);
+    ASSERT_EQ(forwardPairs(r.forward), expectedForward) << "forward, round " << round;
+    for (size_t j = 0; j < 21; ++j) {
+      const bool set = j < reverse.pairs().size();
+      ASSERT_EQ(r.reverseTable[(2 * 21 + j) * 2], set ? reverse.pairs()[j].target : -1) << round;
+      ASSERT_EQ(r.reverseTable[(2 * 21 + j) * 2 + 1], set ? reverse.pairs()[j].source : -1) << round;
+    }
   }
 }
 
