@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <random>
 #include <vector>
 
+#include "heap_checked_test.h"
 #include "match_list.h"
 #include "match_test_records.h"
-#include "heap_checked_test.h"
 #include "test_allocator.h"
 
 namespace {
@@ -334,7 +335,7 @@ class ModelPass {
           ++i;
         } else if (sorted_[i].distance > c.distance) {
           removePair(sorted_[i]);
-          sorted_.erase(sorted_.begin() + static_cast<long>(i));
+          sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
           ++i;
         }
@@ -352,7 +353,7 @@ class ModelPass {
           ++j;
         } else if (e.distance > c.distance) {
           sorted_.erase(sorted_.begin() + (&e - sorted_.data()));
-          pairs_.erase(pairs_.begin() + static_cast<long>(j));
+          pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(j));
         } else {
           ++j;
         }
@@ -398,7 +399,7 @@ class ModelPass {
   void removePair(const ModelEntry& old) {
     for (size_t j = 0; j < pairs_.size(); ++j) {
       if (pairs_[j].source == old.source && pairs_[j].target == old.target) {
-        pairs_.erase(pairs_.begin() + static_cast<long>(j));
+        pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(j));
         return;
       }
     }

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "match_test_records.h"
 #include "heap_checked_test.h"
-#include "test_allocator.h"
+#include "match_test_records.h"
 #include "orientation_filter.h"
 #include "overlap_similarity.h"
+#include "test_allocator.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <vector>
+
 #include "heap_checked_test.h"
 #include "test_allocator.h"
 
