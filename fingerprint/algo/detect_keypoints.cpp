@@ -2,6 +2,7 @@
 // and descriptors, and the final selection of 180 keypoints.
 #include "alg_memory.h"
 #include "descriptor.h"
+#include "fixed_shift.h"
 #include "keypoints.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct GradientCache {
 int32_t peakAngle(int32_t i, uint32_t h, uint32_t previous, uint32_t next) {
   const int64_t num = (int64_t{previous} - int64_t{next}) * 512;
   const int64_t den = 2 * int64_t{previous} - 4 * int64_t{h} + 2 * int64_t{next};
-  const int64_t offset = (num - (den >> 1)) / den;
+  const int64_t offset = (num - shiftRightFloor(den, 1)) / den;
   auto a = static_cast<int16_t>(i * 512 + offset);
   if (a < 0) a = static_cast<int16_t>(a + kBinCircleQ9);
   if (a >= kBinCircleQ9) a = static_cast<int16_t>(a - kBinCircleQ9);
