@@ -75,7 +75,7 @@ void computeDescriptor(const AlgImage* image, int32_t x, int32_t y, int32_t sigm
   int32_t cosine;
   rotateQ12(angle, &sine, &cosine);
   const RotatedStep step{shiftRightTowardZero(inverse * sine, 21), shiftRightTowardZero(inverse * cosine, 21)};
-  WindowWeights weights(radius, cellWeight, &step);
+  WindowWeights weights = makeWindowWeights(radius, cellWeight, &step);
 
   for (int32_t dy = dyFirst; dy <= dyLast; ++dy) {
     for (int32_t dx = dxFirst; dx <= dxLast; ++dx) {
@@ -85,7 +85,7 @@ void computeDescriptor(const AlgImage* image, int32_t x, int32_t y, int32_t sigm
       int32_t magnitude;
       int16_t phi;
       cachedGradient(image, x + dx, y + dy, doneFlags, angleCache, magnitudeCache, &magnitude, &phi);
-      const uint32_t weight = weights.at(dx, dy);
+      const uint32_t weight = windowWeight(&weights, dx, dy);
       int32_t relative = kPiQ12 - phi - angle;
       if (relative < 0) relative += kTwoPiQ12;
       if (relative >= kTwoPiQ12) relative -= kTwoPiQ12;
@@ -94,6 +94,7 @@ void computeDescriptor(const AlgImage* image, int32_t x, int32_t y, int32_t sigm
                           position, static_cast<uint32_t>(magnitude) * weight);
     }
   }
+  releaseWindowWeights(&weights);
 }
 
 void describeKeypoints(FtrPoint* point, const AlgImage* image, int32_t x, int32_t y, int32_t sigma,

@@ -21,13 +21,13 @@ struct GradientCache {
   AlgImage* done;
   AlgImage* magnitude;
   AlgImage* angle;
-
-  void clear() {
-    alg_memset(done->data, 0, static_cast<size_t>(done->size));
-    alg_memset(magnitude->data, 0, static_cast<size_t>(magnitude->size));
-    alg_memset(angle->data, 0, static_cast<size_t>(angle->size));
-  }
 };
+
+void clearGradientCache(GradientCache* cache) {
+  alg_memset(cache->done->data, 0, static_cast<size_t>(cache->done->size));
+  alg_memset(cache->magnitude->data, 0, static_cast<size_t>(cache->magnitude->size));
+  alg_memset(cache->angle->data, 0, static_cast<size_t>(cache->angle->size));
+}
 
 // Peak angle from bin i and its neighbours' heights: a parabola through the
 // three, in Q9 bins, then to Q12 radians (negated gradient direction).
@@ -41,37 +41,41 @@ int32_t peakAngle(int32_t i, uint32_t h, uint32_t previous, uint32_t next) {
   return (int32_t{a} * kTwoPiQ12) / kBinCircleQ9 - kPiQ12;
 }
 
-// The level, sharpened and cache images of a detection run, with the
-// arrays of pointers that hold them.
+// The base, level and sharpened images of a detection run, with the arrays
+// of pointers that hold them.
 struct PyramidImages {
-  AlgImage* base = nullptr;
-  AlgImage** levels = nullptr;
-  AlgImage** sharpened = nullptr;
-
-  bool allocate(const AlgImage* input) {
-    base = buildBaseImage(input);
-    levels = static_cast<AlgImage**>(alg_malloc(sizeof(AlgImage*) * kPyramidLevels));
-    sharpened = static_cast<AlgImage**>(alg_malloc(sizeof(AlgImage*) * kPyramidLevels));
-    for (int32_t i = 0; levels != nullptr && i < kPyramidLevels; ++i) levels[i] = nullptr;
-    for (int32_t i = 0; sharpened != nullptr && i < kPyramidLevels; ++i) sharpened[i] = nullptr;
-    if (base == nullptr || levels == nullptr || sharpened == nullptr) return false;
-    bool complete = true;
-    for (int32_t i = 0; i < kPyramidLevels; ++i) {
-      levels[i] = createImage(input->width, input->height, 2);
-      sharpened[i] = createImage(input->width, input->height, 4);
-      complete = complete && levels[i] != nullptr && sharpened[i] != nullptr;
-    }
-    return complete;
-  }
-
-  void release() {
-    releaseImageRef(&base);
-    for (int32_t i = 0; levels != nullptr && i < kPyramidLevels; ++i) releaseImageRef(&levels[i]);
-    for (int32_t i = 0; sharpened != nullptr && i < kPyramidLevels; ++i) releaseImageRef(&sharpened[i]);
-    alg_free(levels);
-    alg_free(sharpened);
-  }
+  AlgImage* base;
+  AlgImage** levels;
+  AlgImage** sharpened;
 };
+
+// Allocates every image of the run at the input's size (the base at twice
+// it). Returns false when memory runs out; releasePyramid frees what exists.
+bool allocatePyramid(PyramidImages* pyramid, const AlgImage* input) {
+  pyramid->base = buildBaseImage(input);
+  pyramid->levels = static_cast<AlgImage**>(alg_malloc(sizeof(AlgImage*) * kPyramidLevels));
+  pyramid->sharpened = static_cast<AlgImage**>(alg_malloc(sizeof(AlgImage*) * kPyramidLevels));
+  for (int32_t i = 0; pyramid->levels != nullptr && i < kPyramidLevels; ++i) pyramid->levels[i] = nullptr;
+  for (int32_t i = 0; pyramid->sharpened != nullptr && i < kPyramidLevels; ++i) pyramid->sharpened[i] = nullptr;
+  if (pyramid->base == nullptr || pyramid->levels == nullptr || pyramid->sharpened == nullptr) return false;
+  bool complete = true;
+  for (int32_t i = 0; i < kPyramidLevels; ++i) {
+    pyramid->levels[i] = createImage(input->width, input->height, 2);
+    pyramid->sharpened[i] = createImage(input->width, input->height, 4);
+    complete = complete && pyramid->levels[i] != nullptr && pyramid->sharpened[i] != nullptr;
+  }
+  return complete;
+}
+
+void releasePyramid(PyramidImages* pyramid) {
+  releaseImageRef(&pyramid->base);
+  for (int32_t i = 0; pyramid->levels != nullptr && i < kPyramidLevels; ++i) releaseImageRef(&pyramid->levels[i]);
+  for (int32_t i = 0; pyramid->sharpened != nullptr && i < kPyramidLevels; ++i) {
+    releaseImageRef(&pyramid->sharpened[i]);
+  }
+  alg_free(pyramid->levels);
+  alg_free(pyramid->sharpened);
+}
 
 }  // namespace
 
@@ -129,7 +133,7 @@ bool detectOctave(FtrPoint* candidates, pair* pairs, AlgImage* const levels[kPyr
           if (localizeKeypoint(levels, scratch, &edge, &sigma, &kx, &ky, &ks, octave) == 0) continue;
           uint32_t histogram[kOrientationBins] = {};
           if (ks != cachedScale) {
-            cache.clear();
+            clearGradientCache(&cache);
             cachedScale = ks;
           }
           const uint32_t peak = orientationHistogram(sharpened[ks], kx, ky, sigma, cache.done, cache.angle,
@@ -166,8 +170,8 @@ bool extractKeypoints(const AlgImage* image, FtrPoint* points, int32_t* count, i
   *count = 0;
   auto* candidates = static_cast<FtrPoint*>(alg_malloc(sizeof(FtrPoint) * kMaxCandidates));
   auto* pairs = static_cast<pair*>(alg_malloc(sizeof(pair) * kMaxCandidates));
-  PyramidImages pyramid;
-  bool ok = candidates != nullptr && pairs != nullptr && pyramid.allocate(image);
+  PyramidImages pyramid{nullptr, nullptr, nullptr};
+  bool ok = candidates != nullptr && pairs != nullptr && allocatePyramid(&pyramid, image);
   if (ok) {
     // Candidate flags are never written here; keep them defined.
     alg_memset(candidates, 0, sizeof(FtrPoint) * kMaxCandidates);
@@ -181,6 +185,6 @@ bool extractKeypoints(const AlgImage* image, FtrPoint* points, int32_t* count, i
   *count = ok ? selectKeypoints(candidates, pairs, *count, points) : 0;
   alg_free(candidates);
   alg_free(pairs);
-  pyramid.release();
+  releasePyramid(&pyramid);
   return ok;
 }

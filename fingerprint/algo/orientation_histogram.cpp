@@ -30,7 +30,7 @@ uint32_t orientationHistogram(const AlgImage* image, int32_t x, int32_t y, int32
   const int32_t dyLast = minimum(radius, image->height - y - 2);
 
   const int64_t s1 = (3 * int64_t{sigma}) >> 1;
-  WindowWeights weights(radius, histogramWeight, &s1);
+  WindowWeights weights = makeWindowWeights(radius, histogramWeight, &s1);
   uint32_t raw[kOrientationBins] = {};
   for (int32_t dy = dyFirst; dy <= dyLast; ++dy) {
     for (int32_t dx = dxFirst; dx <= dxLast; ++dx) {
@@ -39,9 +39,10 @@ uint32_t orientationHistogram(const AlgImage* image, int32_t x, int32_t y, int32
       cachedGradient(image, x + dx, y + dy, doneFlags, angleCache, magnitudeCache, &magnitude, &phi);
       int32_t bin = ((kPiQ12 - phi) * kOrientationBins + kPiQ12) / kTwoPiQ12;
       if (bin == kOrientationBins) bin = 0;
-      raw[bin] += (static_cast<uint32_t>(magnitude) * weights.at(dx, dy)) >> 8;
+      raw[bin] += (static_cast<uint32_t>(magnitude) * windowWeight(&weights, dx, dy)) >> 8;
     }
   }
+  releaseWindowWeights(&weights);
 
   uint32_t largest = 0;
   for (int32_t i = 0; i < kOrientationBins; ++i) {

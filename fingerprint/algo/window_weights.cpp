@@ -2,28 +2,30 @@
 
 #include "alg_memory.h"
 
-WindowWeights::WindowWeights(int32_t radius, uint32_t (*weightOf)(int32_t, int32_t, const void*),
-                             const void* context)
-    : side_(radius + 1), weightOf_(weightOf), context_(context) {
-  const auto cells = static_cast<size_t>(side_) * static_cast<size_t>(side_);
-  weights_ = static_cast<uint32_t*>(alg_malloc(sizeof(uint32_t) * cells));
-  known_ = static_cast<uint8_t*>(alg_malloc(cells));
-  if (known_ != nullptr) alg_memset(known_, 0, cells);
+WindowWeights makeWindowWeights(int32_t radius, WindowWeightFunction weightOf, const void* context) {
+  WindowWeights cache{radius + 1, weightOf, context, nullptr, nullptr};
+  const auto cells = static_cast<size_t>(cache.side) * static_cast<size_t>(cache.side);
+  cache.weights = static_cast<uint32_t*>(alg_malloc(sizeof(uint32_t) * cells));
+  cache.known = static_cast<uint8_t*>(alg_malloc(cells));
+  if (cache.known != nullptr) alg_memset(cache.known, 0, cells);
+  return cache;
 }
 
-WindowWeights::~WindowWeights() {
-  alg_free(weights_);
-  alg_free(known_);
-}
-
-uint32_t WindowWeights::at(int32_t dx, int32_t dy) {
+uint32_t windowWeight(WindowWeights* cache, int32_t dx, int32_t dy) {
   const int32_t adx = dx < 0 ? -dx : dx;
   const int32_t ady = dy < 0 ? -dy : dy;
-  if (weights_ == nullptr || known_ == nullptr) return weightOf_(adx, ady, context_);
-  const int32_t cell = ady * side_ + adx;
-  if (known_[cell] == 0) {
-    weights_[cell] = weightOf_(adx, ady, context_);
-    known_[cell] = 1;
+  if (cache->weights == nullptr || cache->known == nullptr) return cache->weightOf(adx, ady, cache->context);
+  const int32_t cell = ady * cache->side + adx;
+  if (cache->known[cell] == 0) {
+    cache->weights[cell] = cache->weightOf(adx, ady, cache->context);
+    cache->known[cell] = 1;
   }
-  return weights_[cell];
+  return cache->weights[cell];
+}
+
+void releaseWindowWeights(WindowWeights* cache) {
+  alg_free(cache->weights);
+  alg_free(cache->known);
+  cache->weights = nullptr;
+  cache->known = nullptr;
 }

@@ -6,23 +6,24 @@
 
 #include <cstdint>
 
-class WindowWeights {
- public:
-  // weightOf(|dx|, |dy|) gives the weight of an offset; radius bounds both.
-  WindowWeights(int32_t radius, uint32_t (*weightOf)(int32_t adx, int32_t ady, const void* context),
-                const void* context);
-  ~WindowWeights();
-  WindowWeights(const WindowWeights&) = delete;
-  WindowWeights& operator=(const WindowWeights&) = delete;
+// Weight of the offset (|dx|, |dy|); context is the caller's parameters.
+using WindowWeightFunction = uint32_t (*)(int32_t adx, int32_t ady, const void* context);
 
-  uint32_t at(int32_t dx, int32_t dy);
-
- private:
-  int32_t side_;
-  uint32_t (*weightOf_)(int32_t, int32_t, const void*);
-  const void* context_;
-  uint32_t* weights_;
-  uint8_t* known_;
+struct WindowWeights {
+  int32_t side;  // radius + 1
+  WindowWeightFunction weightOf;
+  const void* context;
+  uint32_t* weights;  // side × side, or null
+  uint8_t* known;     // side × side flags, or null
 };
+
+// A cache for offsets up to radius in each direction. Release with
+// releaseWindowWeights.
+WindowWeights makeWindowWeights(int32_t radius, WindowWeightFunction weightOf, const void* context);
+
+// The weight of offset (dx, dy), computed on its first request.
+uint32_t windowWeight(WindowWeights* cache, int32_t dx, int32_t dy);
+
+void releaseWindowWeights(WindowWeights* cache);
 
 #endif  // FINGERPRINT_ALGO_WINDOW_WEIGHTS_H_
