@@ -392,6 +392,34 @@ TEST_F(FlatFieldTest, CorrectedValuesReadAsNegativeBecomeZero) {
   }
 }
 
+TEST_F(FlatFieldTest, GainsAreSigned16BitOperands) {
+  // Non-teaching frames of a uniform difference of 1000 (profile 8192): g =
+  // (localGain × gainMap + 4096) >> 13 with both read as signed 16 bits, so
+  // a gainMap of 40000 is −25536 and turns the quotient negative.
+  struct Case {
+    uint16_t gainMap;
+    int16_t localGain;
+    uint16_t corrected;
+  };
+  const Case cases[] = {
+      {8192, 8192, 1000}, {16384, 8192, 500}, {4096, 8192, 2000}, {8192, 16384, 500},
+      {40000, 8192, 0},   {8192, -8192, 0},   {32767, 8192, 250},
+      {65535, 8192, 1},  // g = −1: −8191999, whose low 16 bits are 1
+      {40000, 4096, 0},  // read unsigned it would give g = 20000 and 410
+  };
+  for (const Case& c : cases) {
+    resetState();
+    std::fill(state_->background, state_->background + kFramePixels, static_cast<int16_t>(10 - 1000));
+    std::fill(state_->gainMap, state_->gainMap + kFramePixels, c.gainMap);
+    std::fill(state_->localGain, state_->localGain + kFramePixels, c.localGain);
+    std::fill(state_->response, state_->response + kFramePixels, 0);
+    state_->responseCount = 1;
+    state_->learnCount = 1;
+    step(std::vector<uint16_t>(kFramePixels, 10), false, true);
+    EXPECT_EQ(state_->corrected[4321], c.corrected) << c.gainMap << " " << c.localGain;
+  }
+}
+
 TEST_F(FlatFieldTest, FailedAllocationsLeaveTheStateAndLeakNothing) {
   std::mt19937 random(6);
   std::vector<int16_t> background(state_->background, state_->background + kFramePixels);
