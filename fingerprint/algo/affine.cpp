@@ -15,7 +15,10 @@ int32_t* values(AlgImage* T) { return static_cast<int32_t*>(T->data); }
 const int32_t* values(const AlgImage* T) { return static_cast<const int32_t*>(T->data); }
 
 // 64-bit signed division truncating toward zero, low 32 bits of the quotient.
+// INT64_MIN / −1 traps; its quotient 2^63 has the low 32 bits of the
+// negation, taken modulo 2^64.
 int32_t lowQuotient(int64_t numerator, int64_t denominator) {
+  if (denominator == -1) return static_cast<int32_t>(0u - static_cast<uint64_t>(numerator));
   return static_cast<int32_t>(numerator / denominator);
 }
 
@@ -34,9 +37,11 @@ void multiplyTransform(AlgImage* A, AlgImage* B, AlgImage* C) {
   int32_t product[9];
   for (int32_t i = 0; i < 3; ++i) {
     for (int32_t j = 0; j < 3; ++j) {
-      int64_t sum = 0;
-      for (int32_t k = 0; k < 3; ++k) sum += int64_t{a[3 * i + k]} * b[3 * k + j];
-      product[3 * i + j] = static_cast<int32_t>(shiftRightFloor(sum, 8));
+      // Two products of stored extremes reach 2^63: the accumulator wraps
+      // modulo 2^64, which leaves the bits kept after the shift exact.
+      uint64_t sum = 0;
+      for (int32_t k = 0; k < 3; ++k) sum += static_cast<uint64_t>(int64_t{a[3 * i + k]} * b[3 * k + j]);
+      product[3 * i + j] = static_cast<int32_t>(shiftRightFloor(static_cast<int64_t>(sum), 8));
     }
   }
   int32_t* c = values(C);

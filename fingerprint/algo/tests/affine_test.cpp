@@ -95,6 +95,29 @@ TEST(MultiplyTransform, ResultMayBeAnOperand) {
   EXPECT_EQ(a.v, expected.v);
 }
 
+TEST(MultiplyTransform, ExtremeStoredCoefficientsWrapInsteadOfOverflowing) {
+  // Stored templates may hold any 32-bit coefficients: two products of
+  // 2^62 leave the signed 64-bit range; the sum is taken modulo 2^64.
+  struct Case {
+    std::array<int32_t, 9> a, b;
+    int32_t element, value;
+  };
+  const Case cases[] = {
+      // 2^63 >> 8 = 2^55, whose low 32 bits are 0.
+      {affine(INT32_MIN, INT32_MIN, 0, 0, 256, 0), affine(INT32_MIN, 0, 0, INT32_MIN, 256, 0), 0, 0},
+      // (2^63 + 5 · 256) >> 8 = 2^55 + 5.
+      {affine(INT32_MIN, INT32_MIN, 5, 0, 256, 0), affine(256, 0, INT32_MIN, 0, 256, INT32_MIN), 2, 5},
+  };
+  for (const Case& c : cases) {
+    Transform a(c.a);
+    Transform b(c.b);
+    Transform product(affine(0, 0, 0, 0, 0, 0));
+    multiplyTransform(&a.img, &b.img, &product.img);
+    EXPECT_EQ(product.v[c.element], c.value) << c.element;
+    EXPECT_EQ(product.v[8], 1);
+  }
+}
+
 TEST(InvertTransform, InvertsTranslationsExactly) {
   Transform t(affine(256, 0, 1000, 0, 256, -333));
   Transform r(affine(0, 0, 0, 0, 0, 0));
@@ -110,6 +133,25 @@ TEST(InvertTransform, SingularTransformsUseDivisorOne) {
   invertTransform(&t.img, &r.img);
   EXPECT_EQ(r.v, (std::array<int32_t, 9>{256 << 16, -512 << 16, (512 * 20 - 10 * 256) << 8, -128 << 16,
                                          256 << 16, (128 * 10 - 256 * 20) << 8, 0, 0, 0}));
+}
+
+TEST(InvertTransform, QuotientOfTheMostNegativeNumeratorByMinusOneWraps) {
+  // det = −1 and a translation numerator of −2^55 · 256 = −2^63: the 64-bit
+  // quotient 2^63 does not exist; its low 32 bits are 0.
+  struct Case {
+    std::array<int32_t, 9> t;
+    int32_t tx;
+  };
+  const Case cases[] = {
+      {affine(0, 1, INT32_MIN, 1, 1 << 24, 0), 0},
+      {affine(0, 1, -5, 1, 0, 7), -7 * 256},
+  };
+  for (const Case& c : cases) {
+    Transform t(c.t);
+    Transform r(affine(0, 0, 0, 0, 0, 0));
+    invertTransform(&t.img, &r.img);
+    EXPECT_EQ(r.v[2], c.tx) << c.t[2];
+  }
 }
 
 TEST(TransformAlgebra, ProductWithTheInverseIsNearIdentity) {
