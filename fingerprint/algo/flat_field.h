@@ -42,15 +42,19 @@ inline constexpr int32_t kDefectDistance = 600;
 // p, gainMap, localGain and g are Q13 gains read as signed 16 bits;
 // corrected is counts, the low 16 bits of (d + (g >> 1)) / g (or of d when
 // g is 0) read as signed, negatives 0. Divisions truncate toward zero;
-// halving a divisor is a floor shift. 64-bit intermediates: the Q13 divisions
-// of the defect repair, the mean-ratio scale and the gainMap rewrite; the sum
-// of the ratios and the final g product (both fit 32 bits for every state
-// this function leaves, 64 bits keep any other state defined). The running
-// means of localGain and response are unsigned 32-bit and keep 16 bits.
+// halving a divisor is a floor shift. 64 bits where a Q13 product or a sum
+// can leave 32 bits: the defect repair, the mean-ratio scale and the scaled
+// responses, the gainMap rewrite, the sum of the ratios (a ratio reaches
+// |d| where p is 0) and the g product (it fits 32 bits while localGain stays
+// within 7865 .. 8519, as this function keeps it; 64 bits keep any other
+// state defined). The running means of localGain and response are unsigned
+// 32-bit and keep 16 bits.
 //
 // Returns 1. Returns 0, leaving the state untouched, when its working
 // memory (77 KB through the hooks when teaching, 12.8 KB otherwise)
-// cannot be obtained.
+// cannot be obtained. When only the smoothing's own memory is missing the
+// frame is still corrected and taught, with the neutral 8192 as every
+// localGain sample.
 int32_t flatFieldCorrect(const uint16_t* frame, PreProcessState* state, bool invert, bool offsetMode);
 
 #endif  // FINGERPRINT_ALGO_FLAT_FIELD_H_

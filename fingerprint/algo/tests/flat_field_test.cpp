@@ -375,6 +375,8 @@ TEST_F(FlatFieldTest, CorrectedValuesReadAsNegativeBecomeZero) {
       {30000, 4096, 60000, 0},
       {32767, 2048, 131068, 0},  // 0x1FFFC: low 16 bits 0xFFFC, negative
       {20000, 2048, 80000, 14464},  // the low 16 bits are positive again
+      {1001, 0, 1001 * 8192, 8192},  // g 0: corrected is d itself, (1001 × 8192) mod 2^16
+      {1004, 0, 1004 * 8192, 0},     // 32768 read as negative
   };
   for (const Case& c : cases) {
     resetState();
