@@ -131,6 +131,37 @@ TEST_F(KeypointsTest, LocalisationRejectsWeakEdgeLikeAndOutOfRangeExtrema) {
   EXPECT_EQ(localizeKeypoint(ridge.levels(), &point, &edge, &sigma, &x, &y, &s, 1), 0);
 }
 
+TEST_F(KeypointsTest, LocalisationThresholdsAtTheirBoundaries) {
+  // A lone D_2 value c at (10, 10) has no gradient, so the offset is 0 and
+  // the contrast is 2^15 × c; the diagonal pair q gives hxy = 2q against
+  // hxx = hyy = −8c; an equal east neighbour puts the peak exactly half a
+  // pixel away, which never converges.
+  struct Case {
+    const char* name;
+    int32_t centre, diagonal, east;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"contrast 654", 654, 0, 0, 0},
+      {"contrast 655", 655, 0, 0, 1},
+      {"contrast -654", -654, 0, 0, 0},
+      {"contrast -655", -655, 0, 0, 1},
+      {"curvature ratio just below 20", 672, 2431, 0, 1},
+      {"curvature ratio 20", 672, 2432, 0, 0},
+      {"offset of exactly half a pixel", 1000, 0, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    LevelStack stack(24, 30000);
+    stack.addDifference(2, 10, 10, c.centre);
+    stack.addDifference(2, 11, 11, c.diagonal);
+    stack.addDifference(2, 9, 9, c.diagonal);
+    stack.addDifference(2, 11, 10, c.east);
+    FtrPoint point = {};
+    int32_t edge, sigma, x = 10, y = 10, s = 2;
+    EXPECT_EQ(localizeKeypoint(stack.levels(), &point, &edge, &sigma, &x, &y, &s, 1), c.expected) << c.name;
+  }
+}
+
 TEST_F(KeypointsTest, OffsetSolverBoundaries) {
   struct Case {
     int16_t hxx, gx;
