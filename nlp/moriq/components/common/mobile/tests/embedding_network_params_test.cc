@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/tests/log_test_support.h"
@@ -425,6 +428,58 @@ TEST_F(EmbeddingNetworkParamsTest, ParameterContextUpdateIsNotSupported) {
               ElementsAreArray({android_log::Entry{
                   6, "native", "embedding-network-params-from-flatbuffer.h:38 Not supported\n"}}));
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The Itanium C++ ABI of these hosts stores a pointer to a virtual member
+// function as 1 + the byte offset of its vtable entry.
+template <typename F>
+size_t SlotOf(F function) {
+  static_assert(sizeof(F) == 2 * sizeof(uintptr_t));
+  uintptr_t entry;
+  std::memcpy(&entry, &function, sizeof entry);
+  return (entry - 1) / sizeof(void*);
+}
+
+// Other code reaches the parameters through this interface, so its slots
+// keep their order.
+TEST(EmbeddingNetworkParamsInterfaceTest, VirtualSlotsKeepTheirOrder) {
+  using P = EmbeddingNetworkParams;
+  const std::vector<std::pair<const char*, size_t>> slots = {
+      {"valid", SlotOf(&P::valid)},
+      {"UpdateParameterContext", SlotOf(&P::UpdateParameterContext)},
+      {"embedding_chunk_count", SlotOf(&P::embedding_chunk_count)},
+      {"embedding_rows", SlotOf(&P::embedding_rows)},
+      {"embedding_cols", SlotOf(&P::embedding_cols)},
+      {"embedding_weights", SlotOf(&P::embedding_weights)},
+      {"embedding_quant_type", SlotOf(&P::embedding_quant_type)},
+      {"embedding_scales", SlotOf(&P::embedding_scales)},
+      {"hidden_size", SlotOf(&P::hidden_size)},
+      {"hidden_rows", SlotOf(&P::hidden_rows)},
+      {"hidden_cols", SlotOf(&P::hidden_cols)},
+      {"hidden_quant_type", SlotOf(&P::hidden_quant_type)},
+      {"hidden_weights", SlotOf(&P::hidden_weights)},
+      {"hidden_bias_size", SlotOf(&P::hidden_bias_size)},
+      {"hidden_bias_rows", SlotOf(&P::hidden_bias_rows)},
+      {"hidden_bias_cols", SlotOf(&P::hidden_bias_cols)},
+      {"hidden_bias_values", SlotOf(&P::hidden_bias_values)},
+      {"HasSoftmax", SlotOf(&P::HasSoftmax)},
+      {"softmax_rows", SlotOf(&P::softmax_rows)},
+      {"softmax_cols", SlotOf(&P::softmax_cols)},
+      {"softmax_quant_type", SlotOf(&P::softmax_quant_type)},
+      {"softmax_weights", SlotOf(&P::softmax_weights)},
+      {"softmax_bias_size", SlotOf(&P::softmax_bias_size)},
+      {"softmax_bias_rows", SlotOf(&P::softmax_bias_rows)},
+      {"softmax_bias_cols", SlotOf(&P::softmax_bias_cols)},
+      {"softmax_bias_values", SlotOf(&P::softmax_bias_values)},
+      {"embedding_num_features_size", SlotOf(&P::embedding_num_features_size)},
+      {"embedding_num_features", SlotOf(&P::embedding_num_features)},
+  };
+  // Slots 0 and 1 are the two destructors.
+  for (size_t i = 0; i < slots.size(); ++i) {
+    EXPECT_EQ(slots[i].second, i + 2) << slots[i].first;
+  }
+}
+#endif
 
 // Without the standard-error capture, which death tests use themselves.
 class EmbeddingNetworkParamsDeathTest : public base_logging::LogOutputTest {};
