@@ -367,6 +367,9 @@ int32_t DeserializeTemplate(const uint8_t* buf, int32_t size, TemplateHandle** o
 int32_t DestroyTemplate(TemplateHandle** handle) {
   if (handle == nullptr) return ALG_BAD_PARAM;
   if (*handle == nullptr || (*handle)->record == nullptr) {
+    // An allocated handle without a record is still a block of ours: free it
+    // rather than drop it.
+    alg_free(*handle);
     *handle = nullptr;
     return ALG_BAD_PARAM;
   }

@@ -268,7 +268,9 @@ TEST_F(TemplateFormat, EntriesRefuseNullAndEmptyArguments) {
   TemplateHandle* handle = nullptr;
   EXPECT_EQ(DestroyTemplate(nullptr), ALG_BAD_PARAM);
   EXPECT_EQ(DestroyTemplate(&handle), ALG_BAD_PARAM);
-  TemplateHandle* hollow = &emptyHandle;
+  // An allocated handle without a record is freed (the fixture fails on a leak).
+  auto* hollow = static_cast<TemplateHandle*>(alg_malloc(sizeof(TemplateHandle)));
+  hollow->record = nullptr;
   EXPECT_EQ(DestroyTemplate(&hollow), ALG_BAD_PARAM);
   EXPECT_EQ(hollow, nullptr);
   ASSERT_EQ(DeserializeTemplate(blob.data(), static_cast<int32_t>(blob.size()), &handle), ALG_OK);
