@@ -3,8 +3,12 @@
 // fully connected layers (hidden layers first, the softmax layer last), each
 // with a weights matrix and a bias vector.
 //
-// Implementations answer the virtual readers; the non-virtual Get* readers
-// gather one matrix view and stop the process on an index outside the counts.
+// Implementations answer the virtual readers; a reader whose data is missing
+// or whose index is out of range answers 0, NONE or null. Pointers point into
+// storage that the parameters own or borrow and stay valid as long as the
+// parameters do; no reader changes the parameters. The non-virtual Get*
+// readers gather one matrix view and stop the process on an index outside
+// the counts.
 #ifndef NLP_MORIQ_COMPONENTS_COMMON_MOBILE_EMBEDDING_NETWORK_PARAMS_H_
 #define NLP_MORIQ_COMPONENTS_COMMON_MOBILE_EMBEDDING_NETWORK_PARAMS_H_
 
@@ -51,8 +55,7 @@ class EmbeddingNetworkParams {
   // leaves context unchanged when the parameters keep none.
   virtual bool UpdateParameterContext(mobile::ParameterContext* context) const = 0;
 
-  // Input chunks. Readers of chunk i answer 0 or null when i is out of range
-  // or the chunk lacks the data; the storage belongs to the parameters.
+  // Input chunks.
   virtual int embedding_chunk_count() const = 0;
   virtual int embedding_rows(int i) const = 0;
   virtual int embedding_cols(int i) const = 0;
