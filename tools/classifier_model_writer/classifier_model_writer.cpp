@@ -8,13 +8,15 @@
 // with a message on standard error when the input cannot be read or parsed
 // or the output cannot be written (no partial output file is left behind),
 // 2 on wrong usage.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "google/protobuf/io/tokenizer.h"
+#include "google/protobuf/io/zero_copy_stream_impl.h"
 #include "google/protobuf/text_format.h"
 #include "learning/halvern/zentrope/classifier/message_classifier.pb.h"
 
@@ -42,19 +44,27 @@ int main(int argc, char** argv) {
   const std::string input_path = argv[1];
   const std::string output_path = argv[2];
 
-  std::ifstream input(input_path);
-  if (!input) {
+  // Read through a descriptor stream rather than an ifstream: a read error
+  // (a directory opens like a file) must not pass for the end of an empty
+  // description.
+  const int fd = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     std::cerr << "classifier_model_writer: cannot read " << input_path << "\n";
     return 1;
   }
-  std::stringstream text;
-  text << input.rdbuf();
+  google::protobuf::io::FileInputStream input(fd);
+  input.SetCloseOnDelete(true);
 
   halvern::zentrope::classifier::ClassifierProto model;
   google::protobuf::TextFormat::Parser parser;
   PrintingErrorCollector errors(input_path);
   parser.RecordErrorsTo(&errors);
-  if (!parser.ParseFromString(text.str(), &model)) return 1;
+  const bool parsed = parser.Parse(&input, &model);
+  if (input.GetErrno() != 0) {
+    std::cerr << "classifier_model_writer: cannot read " << input_path << "\n";
+    return 1;
+  }
+  if (!parsed) return 1;
 
   std::string bytes;
   model.SerializeToString(&bytes);

@@ -47,3 +47,12 @@ execute_process(COMMAND ${WRITER} ${WORK_DIR}/missing.textproto ${WORK_DIR}/miss
 if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot read")
   message(FATAL_ERROR "missing description: status ${status}, errors: ${errors}")
 endif()
+
+# A directory opens like a file but every read fails; it must not pass for an
+# empty description.
+file(MAKE_DIRECTORY ${WORK_DIR}/directory.textproto)
+execute_process(COMMAND ${WRITER} ${WORK_DIR}/directory.textproto ${WORK_DIR}/directory.pb
+  RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "cannot read" OR EXISTS ${WORK_DIR}/directory.pb)
+  message(FATAL_ERROR "directory as description: status ${status}, errors: ${errors}")
+endif()
