@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "learning/halvern/zentrope/classifier/message_classifier.pb.h"
@@ -51,10 +52,17 @@ const std::string& ModelFile(int weights) {
   ClassifierProto proto;
   Classifier* classifier = proto.add_classifier_model();
   classifier->set_classifier_threshold(0.75);
+  // Names are distinct, as a trained model's are: half carry a running
+  // number, the other half are plain word texts drawn again when already
+  // taken (short ones repeat often in a vocabulary of 5,000 words).
+  std::unordered_set<std::string> names;
   for (int i = 0; i < weights; ++i) {
+    std::string name;
+    do {
+      name = RandomText(random, length(random)) + (i % 2 ? "" : " n" + std::to_string(i));
+    } while (!names.insert(name).second);
     Classifier::FeatureWeight* feature = classifier->add_feature_weight();
-    // A running number keeps the names distinct, as a trained model's are.
-    feature->set_name(RandomText(random, length(random)) + (i % 2 ? "" : " n" + std::to_string(i)));
+    feature->set_name(name);
     feature->set_weight(weight(random));
   }
   path = "/tmp/classifier_bench_model_" + std::to_string(getpid()) + "_" + std::to_string(weights);
@@ -80,6 +88,10 @@ void BM_LoadModel(benchmark::State& state) {
     auto model = LoadOrDie(path);
     heap_bytes = mallinfo2().uordblks - before;
     benchmark::DoNotOptimize(model.get());
+    if (model->weights.size() != static_cast<size_t>(state.range(0))) {
+      state.SkipWithError("the model holds fewer distinct weights than it was written with");
+      break;
+    }
   }
   state.counters["heap_MB"] = static_cast<double>(heap_bytes) / (1 << 20);
   state.counters["weights"] = static_cast<double>(state.range(0));
