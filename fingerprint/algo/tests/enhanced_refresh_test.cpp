@@ -5,6 +5,7 @@
 #include "enhanced_refresh.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <vector>
@@ -59,6 +60,47 @@ Pixels bandedRows(uint8_t even, uint8_t odd) {
 
 Pixels transposed(const Pixels& p) {
   return frame([&](int32_t x, int32_t y) { return p[x * kSide + y]; });
+}
+
+// The banding measure written out from its definition, on the brute-force
+// morphology.
+int32_t modelStripe(const Pixels& image, int32_t w, int32_t h) {
+  const int32_t cw = w + 22;
+  const int32_t ch = h + 22;
+  Pixels canvas(cw * ch, 0);
+  int64_t sum = 0;
+  int64_t count = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t v = image[y * w + x];
+      if (v < 41 || v > 209) continue;
+      canvas[(y + 11) * cw + x + 11] = 255;
+      sum += v;
+      ++count;
+    }
+  }
+  canvas = modelMorphology(false, canvas, 10, 1, ch, cw);
+  canvas = modelMorphology(true, canvas, 10, 2, ch, cw);
+  auto masked = [&](int32_t y, int32_t x) { return canvas[(y + 11) * cw + x + 11] != 0; };
+  const int64_t fill = sum / (count + 1);
+  std::vector<int32_t> columnsWithMask;
+  std::vector<int64_t> mean(w);
+  for (int32_t x = 0; x < w; ++x) {
+    int64_t column = 0;
+    bool any = false;
+    for (int32_t y = 0; y < h; ++y) {
+      column += masked(y, x) ? image[y * w + x] : fill;
+      any |= masked(y, x);
+    }
+    mean[x] = column * 256 / h;
+    if (any) columnsWithMask.push_back(x);
+  }
+  const int32_t left = columnsWithMask.empty() ? 0 : columnsWithMask.front();
+  const int32_t last = columnsWithMask.empty() || columnsWithMask.back() < 1 ? -1 : columnsWithMask.back();
+  if (left >= last - 1) return 0;
+  int64_t total = 0;
+  for (int32_t c = left; c + 1 <= last - 1; ++c) total += std::llabs(mean[c + 1] - mean[c]);
+  return static_cast<int32_t>((total * w / (last - left + 1)) >> 8);
 }
 
 class EnhancedRefreshTest : public HeapCheckedTest {};
@@ -184,6 +226,48 @@ TEST_F(EnhancedRefreshTest, StripeMeasureOfWorkedFrames) {
       {"a lone texture sample closes to nothing", frame([](int32_t x, int32_t y) -> uint8_t { return x == 40 && y == 40 ? 100 : 0; }), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(stripeMeasure(c.image.data(), kSide, kSide), c.expected) << c.name;
+}
+
+// Frames whose textured area is not a rectangle, so that columns hold
+// different numbers of masked samples and the fill value enters the jumps.
+TEST_F(EnhancedRefreshTest, StripeMeasureMatchesItsDefinitionOnShapedTexture) {
+  std::mt19937 rng(61);
+  std::uniform_int_distribution<int32_t> level(0, 255);
+  struct Case {
+    const char* name;
+    std::function<uint8_t(int32_t x, int32_t y)> pixel;
+  };
+  const Case cases[] = {
+      {"triangle", [](int32_t x, int32_t y) -> uint8_t { return y < x ? static_cast<uint8_t>(60 + (x % 3) * 40) : 10; }},
+      {"disc", [](int32_t x, int32_t y) -> uint8_t {
+         return (x - 40) * (x - 40) + (y - 35) * (y - 35) < 900 ? static_cast<uint8_t>(100 + (y % 4) * 20 + (x % 2) * 30) : 230;
+       }},
+      {"noise", [&](int32_t, int32_t) { return static_cast<uint8_t>(level(rng)); }},
+      {"two blocks", [](int32_t x, int32_t y) -> uint8_t {
+         return (x < 30 && y < 50) || (x > 45 && y > 20) ? static_cast<uint8_t>(120 + 50 * (x % 2)) : 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    const Pixels image = frame(c.pixel);
+    const int32_t expected = modelStripe(image, kSide, kSide);
+    EXPECT_EQ(stripeMeasure(image.data(), kSide, kSide), expected) << c.name;
+  }
+  const Pixels banded = transposed(bandedRows(100, 140));
+  EXPECT_EQ(modelStripe(banded, kSide, kSide), 2760) << "the model agrees with the worked frame";
+}
+
+// Texture is 41 .. 209 inclusive: a block at those levels keeps a mask (the
+// masked copies agree: 256), one at 40 or 210 leaves both images grey (0).
+TEST_F(EnhancedRefreshTest, TextureLevelsAreInclusive) {
+  struct Case {
+    uint8_t level;
+    int32_t expected;
+  };
+  const Case cases[] = {{40, 0}, {41, 256}, {209, 256}, {210, 0}};
+  for (const Case& c : cases) {
+    const Pixels block = frame([&](int32_t x, int32_t y) -> uint8_t { return x >= 20 && x < 50 && y >= 20 && y < 50 ? c.level : 0; });
+    EXPECT_EQ(maskedCorrelation(block.data(), block.data(), kSide, kSide), c.expected) << int32_t{c.level};
+  }
 }
 
 TEST_F(EnhancedRefreshTest, NormCrossCorrOfWorkedImages) {
