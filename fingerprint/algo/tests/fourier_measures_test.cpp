@@ -2,7 +2,7 @@
 // spectra, bit-exactness against a model built from the library's own FFTs
 // with the regions written out independently, agreement with a
 // double-precision DFT, padding, and failed allocations.
-#include "spectral_measures.h"
+#include "fourier_measures.h"
 
 #include <algorithm>
 #include <cmath>

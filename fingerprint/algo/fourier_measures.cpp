@@ -1,4 +1,4 @@
-#include "spectral_measures.h"
+#include "fourier_measures.h"
 
 #include "alg_memory.h"
 #include "fft.h"
