@@ -10,7 +10,7 @@
 
 #include "base/tests/log_test_support.h"
 #include "nlp/moriq/components/lang_id/mobile/script/approx-script-data.h"
-#include "nlp/moriq/components/lang_id/mobile/tests/encode_utf8.h"
+#include "nlp/moriq/components/lang_id/mobile/tests/lang_id_test_support.h"
 
 namespace nlp_moriq {
 namespace mobile {
@@ -21,11 +21,6 @@ using approx_script_internal::kNumRanges;
 using approx_script_internal::kRanges;
 using approx_script_internal::ScriptRange;
 using ::testing::ElementsAre;
-
-int ScriptOfCodePoint(const ScriptDetector& detector, uint32_t c) {
-  const std::string bytes = EncodeUtf8(c);
-  return detector.ScriptOf(bytes.data(), static_cast<int>(bytes.size()));
-}
 
 TEST(ApproxScriptDetectorTest, RangeBoundariesAndTheirNeighbours) {
   struct Case {

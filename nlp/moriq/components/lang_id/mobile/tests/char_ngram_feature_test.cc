@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/tests/log_test_support.h"
+#include "nlp/moriq/components/lang_id/mobile/tests/lang_id_test_support.h"
 
 namespace nlp_moriq {
 namespace mobile {
@@ -22,33 +23,10 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::KilledBySignal;
 
-// (bucket, weight) of each item, in order.
-using Items = std::vector<std::pair<uint32_t, float>>;
-
 std::string NgramSpec(int id_dim, int size) {
   return "continuous-bag-of-ngrams(include_terminators=true,include_spaces=false,"
          "use_equal_weight=false,id_dim=" +
          std::to_string(id_dim) + ",size=" + std::to_string(size) + ")";
-}
-
-std::unique_ptr<LightSentenceExtractor> Build(const std::string& spec) {
-  auto extractor = std::make_unique<LightSentenceExtractor>();
-  extractor->Parse(spec);
-  const ParameterContext context;
-  extractor->Setup(context);
-  extractor->Init(context);
-  return extractor;
-}
-
-Items Extract(LightSentenceExtractor& extractor, const LightSentence& sentence) {
-  FeatureItems items;
-  extractor.ExtractFeatures(sentence, &items);
-  Items result;
-  for (const FeatureItems::Item& item : items) {
-    EXPECT_EQ(item.type, extractor.feature_types()[0]);
-    result.emplace_back(ContinuousFeatureId(item.value), ContinuousFeatureWeight(item.value));
-  }
-  return result;
 }
 
 TEST(ContinuousBagOfNgramsTest, ItemsWorkedOutByHand) {

@@ -15,6 +15,7 @@
 #include "base/tests/log_test_support.h"
 #include "nlp/moriq/components/lang_id/mobile/lang-id-feature-extractor.h"
 #include "nlp/moriq/components/lang_id/mobile/script/script-detector.h"
+#include "nlp/moriq/components/lang_id/mobile/tests/lang_id_test_support.h"
 
 namespace nlp_moriq {
 namespace mobile {
@@ -26,31 +27,8 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::KilledBySignal;
 
-// (script, weight) of each item, in order.
-using Items = std::vector<std::pair<uint32_t, float>>;
-
 constexpr char kApproxSpec[] =
     "continuous-bag-of-relevant-scripts(script_detector_name=approx-unicode-script-detector)";
-
-std::unique_ptr<LightSentenceExtractor> Build(const std::string& spec) {
-  auto extractor = std::make_unique<LightSentenceExtractor>();
-  extractor->Parse(spec);
-  const ParameterContext context;
-  extractor->Setup(context);
-  extractor->Init(context);
-  return extractor;
-}
-
-Items Extract(LightSentenceExtractor& extractor, const LightSentence& sentence) {
-  FeatureItems items;
-  extractor.ExtractFeatures(sentence, &items);
-  Items result;
-  for (const FeatureItems::Item& item : items) {
-    EXPECT_EQ(item.type, extractor.feature_types()[0]);
-    result.emplace_back(ContinuousFeatureId(item.value), ContinuousFeatureWeight(item.value));
-  }
-  return result;
-}
 
 struct Case {
   const char* label;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/tests/log_test_support.h"
-#include "nlp/moriq/components/lang_id/mobile/tests/encode_utf8.h"
+#include "nlp/moriq/components/lang_id/mobile/tests/lang_id_test_support.h"
 
 namespace nlp_moriq {
 namespace mobile {
@@ -42,9 +42,7 @@ TEST(TinyScriptDetectorTest, ClassBoundaries) {
   };
   const TinyScriptDetector detector;
   for (const Case& c : cases) {
-    const std::string bytes = EncodeUtf8(c.c);
-    EXPECT_EQ(detector.ScriptOf(bytes.data(), static_cast<int>(bytes.size())), c.script)
-        << std::hex << "U+" << c.c;
+    EXPECT_EQ(ScriptOfCodePoint(detector, c.c), c.script) << std::hex << "U+" << c.c;
   }
 }
 
