@@ -81,12 +81,7 @@ TEST_F(DriverTestSocketTest, Chip0x88IsAnsweredAndNotifiedWith14) {
   const Reply reply = call(kDriverTest);
   EXPECT_EQ(reply.header, kDriverTest | 1);
   EXPECT_EQ(reply.Word(0), 0x88);
-  ASSERT_EQ(trusty_fp_log_count(), 1u);
-  trusty_fp_notification record;
-  ASSERT_EQ(trusty_fp_log_get(0, &record), 0);
-  EXPECT_EQ(record.request, 7u);
-  ASSERT_EQ(record.length, 2u);
-  EXPECT_EQ(record.payload[0] | record.payload[1] << 8, 14);
+  expect_only_notification(7, 14);
 }
 
 TEST_F(DriverTestSocketTest, OtherChipIsAnsweredWithoutNotification) {

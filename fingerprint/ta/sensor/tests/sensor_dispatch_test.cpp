@@ -21,12 +21,7 @@ int32_t dispatch(int32_t code) {
 
 TEST_F(SensorDispatchTest, DriverTestOfChip0x88SendsNotification7With14) {
   EXPECT_EQ(dispatch(FP_REQUEST_DRIVERTEST), 0x88);
-  ASSERT_EQ(trusty_fp_log_count(), 1u);
-  trusty_fp_notification record;
-  ASSERT_EQ(trusty_fp_log_get(0, &record), 0);
-  EXPECT_EQ(record.request, 7u);
-  ASSERT_EQ(record.length, 2u);
-  EXPECT_EQ(record.payload[0] | record.payload[1] << 8, 14);
+  expect_only_notification(7, 14);
 }
 
 TEST_F(SensorDispatchTest, OtherChipsAndSilenceSendNoNotification) {

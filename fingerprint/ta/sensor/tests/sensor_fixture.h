@@ -78,6 +78,17 @@ class SensorTest : public ::testing::Test {
     return bytes;
   }
 
+  // Expects exactly one kernel notification: request with a two-byte
+  // little-endian payload of value.
+  static void expect_only_notification(uint32_t request, int32_t value) {
+    ASSERT_EQ(trusty_fp_log_count(), 1u);
+    trusty_fp_notification record;
+    ASSERT_EQ(trusty_fp_log_get(0, &record), 0);
+    EXPECT_EQ(record.request, request);
+    ASSERT_EQ(record.length, 2u);
+    EXPECT_EQ(record.payload[0] | record.payload[1] << 8, value);
+  }
+
   sim::sensor::VirtualClock clock_{100'000'000'000};
   sim::sensor::FingerScene scene_{1};
   std::unique_ptr<sim::sensor::SensorChip> chip_;
