@@ -47,6 +47,16 @@ const ChipEntry* current_chip() {
 
 void clear_block() { memset(&g_regConfig, 0, sizeof g_regConfig); }
 
+// Fills the cleared block with the current chip's base configuration; -1
+// after logging when the chip is not supported.
+int32_t build_base_block() {
+  clear_block();
+  const ChipEntry* chip = current_chip();
+  if (chip == nullptr) return -1;
+  chip->base(&g_regConfig);
+  return 0;
+}
+
 // Sends group 0 of the current block once, the reply into the block.
 int32_t send_group0(const char* caller) {
   int32_t result = vextal_spi_readWrite(g_regConfig.group[0], g_regConfig.reply, g_regConfig.length[0],
@@ -131,10 +141,7 @@ int32_t vkp_dev_init(struct vkp_reg_config* block, uint8_t value) {
 int32_t vkp_dev_setup(uint8_t gain) {
   int32_t result = switch_to_work_mode();
   if (result != 0) return result;
-  clear_block();
-  const ChipEntry* chip = current_chip();
-  if (chip == nullptr) return -1;
-  chip->base(&g_regConfig);
+  if (build_base_block() != 0) return -1;
   return vkp_dev_init(&g_regConfig, gain);
 }
 
@@ -179,18 +186,12 @@ int32_t vextal_config_interrupt(uint8_t value, int32_t mode) {
 int32_t vextal_write_reg21(void) {
   int32_t result = switch_to_work_mode();
   if (result != 0) return result;
-  clear_block();
-  const ChipEntry* chip = current_chip();
-  if (chip == nullptr) return -1;
-  chip->base(&g_regConfig);
+  if (build_base_block() != 0) return -1;
   return send_group0("vextal_write_reg21");
 }
 
 int32_t vextal_read_reg21(void) {
-  clear_block();
-  const ChipEntry* chip = current_chip();
-  if (chip == nullptr) return -1;
-  chip->base(&g_regConfig);
+  if (build_base_block() != 0) return -1;
   if (send_group0("vextal_read_reg21") != 0) return -1;
   const int32_t length = g_regConfig.length[0];
   const int32_t difference = first_difference(g_regConfig.group[0], g_regConfig.reply, length);
