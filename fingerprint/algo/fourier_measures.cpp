@@ -127,6 +127,39 @@ bool centredSpectrum(int32_t n, int32_t log2n, const AlgImage* image, int32_t wi
   return true;
 }
 
+// Mean normalised magnitude of the centred n × n spectrum over the bins
+// off the centre row and column whose squared distance d² from the centre
+// (n/2 − 1, n/2) lies in [minD2, maxD2]; 0 when the spectrum cannot be
+// computed.
+int32_t annulusMean(int32_t n, int32_t log2n, const AlgImage* image, int32_t width, int32_t minD2,
+                int32_t maxD2) {
+  SpectrumBuffers b;
+  if (!centredSpectrum(n, log2n, image, width, &b)) {
+    releaseBuffers(&b);
+    return 0;
+  }
+  const auto* m = static_cast<const int64_t*>(b.magnitude->data);
+  int64_t lo = 0;
+  int64_t hi = 0;
+  magnitudeRange(n, m, &lo, &hi);
+  // At most 556 bins (the 64 × 64 disc) of at most 255000 each: the sum
+  // fits 32 bits.
+  int32_t sum = 0;
+  int32_t count = 0;
+  for (int32_t r = 0; r < n; ++r) {
+    for (int32_t c = 0; c < n; ++c) {
+      const int32_t dr = r - (n / 2 - 1);
+      const int32_t dc = c - n / 2;
+      const int32_t d2 = dr * dr + dc * dc;
+      if (dr == 0 || dc == 0 || d2 < minD2 || d2 > maxD2) continue;
+      sum += static_cast<int32_t>(normalised(m[r * n + c], lo, hi));
+      ++count;
+    }
+  }
+  releaseBuffers(&b);
+  return sum / count;
+}
+
 }  // namespace
 
 void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
@@ -174,65 +207,11 @@ void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t*
 }
 
 void spectrum64(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {
-  constexpr int32_t n = 64;
-  *measure = 0;
-  SpectrumBuffers b;
-  if (!centredSpectrum(n, 6, image, width, &b)) {
-    releaseBuffers(&b);
-    return;
-  }
-  const auto* m = static_cast<const int64_t*>(b.magnitude->data);
-  int64_t lo = 0;
-  int64_t hi = 0;
-  magnitudeRange(n, m, &lo, &hi);
-  // At most 556 values of at most 255000 each: the sum fits 32 bits.
-  int32_t sum = 0;
-  int32_t count = 0;
-  for (int32_t r = 0; r < n; ++r) {
-    for (int32_t c = 0; c < n; ++c) {
-      const int32_t dr = r - 31;
-      const int32_t dc = c - 32;
-      if (dr == 0 || dc == 0 || dr * dr + dc * dc > 196) continue;
-      sum += static_cast<int32_t>(normalised(m[r * n + c], lo, hi));
-      ++count;
-    }
-  }
-  *measure = sum / count;
-  releaseBuffers(&b);
+  *measure = annulusMean(64, 6, image, width, 0, 196);
 }
 
 void spectrum32(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {
-  constexpr int32_t n = 32;
-  *measure = 0;
-  SpectrumBuffers b;
-  if (!centredSpectrum(n, 5, image, width, &b)) {
-    releaseBuffers(&b);
-    return;
-  }
-  const auto* m = static_cast<const int64_t*>(b.magnitude->data);
-  int64_t lo = 0;
-  int64_t hi = 0;
-  magnitudeRange(n, m, &lo, &hi);
-  // The normalised spectrum is kept as 32-bit values; the input plane is
-  // free again by now.
-  auto* norm = static_cast<int32_t*>(b.inRe->data);
-  for (int32_t i = 0; i < n * n; ++i) {
-    norm[i] = static_cast<int32_t>(normalised(m[i], lo, hi));
-  }
-  int32_t sum = 0;
-  int32_t count = 0;
-  for (int32_t r = 0; r < n; ++r) {
-    for (int32_t c = 0; c < n; ++c) {
-      const int32_t dr = r - 15;
-      const int32_t dc = c - 16;
-      const int32_t d2 = dr * dr + dc * dc;
-      if (dr == 0 || dc == 0 || d2 < 9 || d2 > 64) continue;
-      sum += norm[r * n + c];
-      ++count;
-    }
-  }
-  *measure = sum / count;
-  releaseBuffers(&b);
+  *measure = annulusMean(32, 5, image, width, 9, 64);
 }
 
 void spectrum64Measure(const AlgImage* image, int32_t* measure) {
