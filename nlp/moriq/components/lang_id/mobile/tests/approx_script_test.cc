@@ -20,7 +20,7 @@ using approx_script_internal::kMaxScript;
 using approx_script_internal::kNumRanges;
 using approx_script_internal::kRanges;
 using approx_script_internal::ScriptRange;
-using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 TEST(ApproxScriptDetectorTest, RangeBoundariesAndTheirNeighbours) {
   struct Case {
@@ -227,12 +227,8 @@ TEST_F(ApproxScriptRegistrationTest, SecondRegistrationIsRefusedAndLogged) {
   EXPECT_FALSE(RegisterApproxScriptDetector());
   StopStderrCapture();
   EXPECT_THAT(android_log::Captured(),
-              ElementsAre(android_log::Entry{6, "native",
-                                             "registry.h:147 Duplicate component: "
-                                             "approx-unicode-script-detector\n"},
-                          android_log::Entry{6, "native",
-                                             "approx-script.h:60 Problem registering "
-                                             "approx-unicode-script-detector\n"}));
+              ElementsAreArray(RefusedRegistrationLog("approx-unicode-script-detector",
+                                                      "approx-script.h:60")));
   const std::unique_ptr<ScriptDetector> detector(
       ScriptDetector::Create("approx-unicode-script-detector"));
   EXPECT_NE(dynamic_cast<ApproxScriptDetector*>(detector.get()), nullptr);

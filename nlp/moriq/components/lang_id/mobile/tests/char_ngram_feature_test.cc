@@ -18,7 +18,6 @@ namespace mobile {
 namespace lang_id {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::KilledBySignal;
@@ -116,14 +115,9 @@ TEST_F(ContinuousBagOfNgramsLogTest, SecondRegistrationIsRefusedAndLogged) {
   StartStderrCapture();
   EXPECT_FALSE(RegisterContinuousBagOfNgramsFunction());
   StopStderrCapture();
-  EXPECT_THAT(
-      android_log::Captured(),
-      ElementsAre(
-          android_log::Entry{6, "native",
-                             "registry.h:147 Duplicate component: continuous-bag-of-ngrams\n"},
-          android_log::Entry{6, "native",
-                             "char-ngram-feature.h:64 Problem registering "
-                             "continuous-bag-of-ngrams\n"}));
+  EXPECT_THAT(android_log::Captured(),
+              ElementsAreArray(RefusedRegistrationLog("continuous-bag-of-ngrams",
+                                                      "char-ngram-feature.h:64")));
 }
 
 using ContinuousBagOfNgramsDeathTest = base_logging::LogOutputTest;

@@ -3,6 +3,7 @@
 #ifndef NLP_MORIQ_COMPONENTS_LANG_ID_MOBILE_TESTS_LANG_ID_TEST_SUPPORT_H_
 #define NLP_MORIQ_COMPONENTS_LANG_ID_MOBILE_TESTS_LANG_ID_TEST_SUPPORT_H_
 
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,14 @@ namespace mobile {
 inline int ScriptOfCodePoint(const ScriptDetector& detector, uint32_t c) {
   const std::string bytes = EncodeUtf8(c);
   return detector.ScriptOf(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The two ERROR lines a refused second registration of name logs: the
+// registry's, then the registering header's at where ("file.h:line").
+inline std::vector<android_log::Entry> RefusedRegistrationLog(const std::string& name,
+                                                             const std::string& where) {
+  return {{6, "native", "registry.h:147 Duplicate component: " + name + "\n"},
+          {6, "native", where + " Problem registering " + name + "\n"}};
 }
 
 namespace lang_id {

@@ -290,12 +290,8 @@ TEST_F(RelevantScriptFeatureLogTest, SecondRegistrationIsRefusedAndLogged) {
   EXPECT_FALSE(RegisterRelevantScriptFeature());
   StopStderrCapture();
   EXPECT_THAT(android_log::Captured(),
-              ElementsAre(android_log::Entry{6, "native",
-                                             "registry.h:147 Duplicate component: "
-                                             "continuous-bag-of-relevant-scripts\n"},
-                          android_log::Entry{6, "native",
-                                             "relevant-script-feature.h:39 Problem registering "
-                                             "continuous-bag-of-relevant-scripts\n"}));
+              ElementsAreArray(RefusedRegistrationLog("continuous-bag-of-relevant-scripts",
+                                                      "relevant-script-feature.h:39")));
   auto extractor = Build(kApproxSpec);
   EXPECT_THAT(Extract(*extractor, {"^abc$"}), ElementsAre(std::make_pair(25u, 1.0f)));
 }

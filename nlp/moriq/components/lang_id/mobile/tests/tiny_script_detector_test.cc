@@ -16,7 +16,7 @@ namespace mobile {
 namespace lang_id {
 namespace {
 
-using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 TEST(TinyScriptDetectorTest, ClassBoundaries) {
   struct Case {
@@ -90,13 +90,9 @@ TEST_F(TinyScriptRegistrationTest, SecondRegistrationIsRefusedAndLogged) {
   StartStderrCapture();
   EXPECT_FALSE(RegisterTinyScriptDetector());
   StopStderrCapture();
-  EXPECT_THAT(
-      android_log::Captured(),
-      ElementsAre(android_log::Entry{6, "native",
-                                     "registry.h:147 Duplicate component: tiny-script-detector\n"},
-                  android_log::Entry{
-                      6, "native",
-                      "tiny-script-detector.h:158 Problem registering tiny-script-detector\n"}));
+  EXPECT_THAT(android_log::Captured(),
+              ElementsAreArray(RefusedRegistrationLog("tiny-script-detector",
+                                                      "tiny-script-detector.h:158")));
   const std::unique_ptr<ScriptDetector> detector(ScriptDetector::Create("tiny-script-detector"));
   EXPECT_NE(dynamic_cast<TinyScriptDetector*>(detector.get()), nullptr);
 }
