@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "alg_api.h"
-#include "ftr_record.h"
+#include "features/ftr_record.h"
 #include "sim/finger/dataset.h"
-#include "test_allocator.h"
+#include "testing/test_allocator.h"
 
 namespace {
 

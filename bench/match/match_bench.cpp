@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "recognize.h"
-#include "synthetic_enrolment.h"
-#include "template_format.h"
+#include "match/recognize.h"
+#include "testing/synthetic_enrolment.h"
+#include "template/template_format.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "alg_api.h"
-#include "feature_hash.h"
-#include "synthetic_capture.h"
+#include "testing/feature_hash.h"
+#include "testing/synthetic_capture.h"
 
 int main() {
   std::vector<uint8_t> pixels = syntheticCapture(1);
