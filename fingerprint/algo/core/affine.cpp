@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kQ8One = 256;
 // Quotient given for both coefficients of a row whose source triple is
 // degenerate.
 constexpr int64_t kDegenerateCoefficient = 2147483647;
@@ -32,8 +31,8 @@ void multiplyTransform(AlgImage* A, AlgImage* B, AlgImage* C) {
   if (C == nullptr) return;
   int32_t* a = values(A);
   int32_t* b = values(B);
-  a[kTransformCorner] = kQ8One;
-  b[kTransformCorner] = kQ8One;
+  a[kTransformCorner] = kOneQ8;
+  b[kTransformCorner] = kOneQ8;
   int32_t product[9];
   for (int32_t i = 0; i < 3; ++i) {
     for (int32_t j = 0; j < 3; ++j) {

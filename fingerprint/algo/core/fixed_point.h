@@ -11,13 +11,12 @@
 
 #include <cstdint>
 
+#include "core/q_format.h"
+
 // Q12 angle constants.
 inline constexpr int32_t kPiQ12 = 12868;
 inline constexpr int32_t kHalfPiQ12 = 6434;
 inline constexpr int32_t kTwoPiQ12 = 25736;
-
-// Q16 unit.
-inline constexpr int32_t kOneQ16 = 65536;
 
 // Sort record: key and the index of the item it belongs to.
 struct pair {

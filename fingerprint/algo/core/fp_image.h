@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "alg_api.h"
+#include "frame_geometry.h"
 #include "core/alg_image.h"
 
 // The sensor's image side; every entry refuses any other size.
-inline constexpr int16_t kSensorSide = 80;
+inline constexpr int16_t kSensorSide = kFrameWidth;
+static_assert(kFrameWidth == kFrameHeight);
 
 // True when img is not null, has data and is an 80 × 80 image of 8 bits per
 // pixel and one channel.

@@ -3,6 +3,7 @@
 #include "core/alg_image.h"
 #include "core/alg_memory.h"
 #include "core/fixed_shift.h"
+#include "core/q_format.h"
 #include "frames/frame_background.h"
 #include "frames/gain_profile.h"
 #include "frames/median_filter.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kOneQ13 = 8192;
-constexpr int32_t kHalfQ13 = 4096;
 // kResponseLevel in Q13: the scale that brings the mean ratio to 2000.
 constexpr int64_t kResponseLevelQ13 = int64_t{kResponseLevel} * kOneQ13;
 

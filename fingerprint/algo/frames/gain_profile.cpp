@@ -1,13 +1,13 @@
 #include "frames/gain_profile.h"
 
 #include "core/fixed_shift.h"
+#include "core/q_format.h"
+#include "frame_geometry.h"
 #include "preprocess_state.h"
 
 namespace {
 
-constexpr int32_t kLines = 80;
-constexpr int32_t kOneQ13 = 8192;
-constexpr int32_t kHalfQ13 = 4096;
+constexpr int32_t kLines = kFrameHeight;
 constexpr int32_t kSmoothTaps = 2 * kProfileSmoothRadius + 1;
 
 // Q13 gain of each line sum relative to their mean, box-smoothed along the

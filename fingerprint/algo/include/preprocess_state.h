@@ -9,9 +9,7 @@
 
 #include <cstdint>
 
-inline constexpr int32_t kFrameWidth = 80;
-inline constexpr int32_t kFrameHeight = 80;
-inline constexpr int32_t kFramePixels = kFrameWidth * kFrameHeight;
+#include "frame_geometry.h"
 
 struct PreProcessState {
   int32_t responseCount;  // frames averaged into response, 0 .. 400; 0: empty flat-field model

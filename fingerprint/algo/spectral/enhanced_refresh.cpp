@@ -4,6 +4,7 @@
 #include "core/fixed_point.h"
 #include "core/fixed_shift.h"
 #include "core/square_morphology.h"
+#include "frame_geometry.h"
 
 namespace {
 
@@ -11,8 +12,8 @@ namespace {
 // the closing sees zeros, not the image edge, around the image.
 constexpr int32_t kCanvasBorder = 11;
 constexpr int32_t kClosingWindow = 10;
-constexpr int32_t kFrameSide = 80;
-constexpr int32_t kFramePixels = kFrameSide * kFrameSide;
+constexpr int32_t kFrameSide = kFrameWidth;
+static_assert(kFrameWidth == kFrameHeight);
 
 bool isTexture(uint8_t sample) { return sample >= kTextureLow && sample <= kTextureHigh; }
 

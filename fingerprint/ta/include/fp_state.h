@@ -9,13 +9,14 @@
 #include <stdint.h>
 
 #include "fp_auth_token.h"
+#include "frame_geometry.h"
 #include "fp_snprintf.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define FP_FRAME_PIXELS 6400  // 80 x 80
+#define FP_FRAME_PIXELS kFramePixels
 
 extern int32_t g_lastCmd;        // 0; code of the request being handled
 extern int32_t g_activeUserId;   // -1 until FP_REQUEST_SET_ACTIVE_USER

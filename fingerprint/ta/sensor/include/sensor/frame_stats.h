@@ -5,13 +5,15 @@
 
 #include <stdint.h>
 
+#include "frame_geometry.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define SENSOR_LINES 80
-#define SENSOR_LINE_PIXELS 80
-#define SENSOR_PIXELS (SENSOR_LINES * SENSOR_LINE_PIXELS)
+#define SENSOR_LINES kFrameHeight
+#define SENSOR_LINE_PIXELS kFrameWidth
+#define SENSOR_PIXELS kFramePixels
 #define SENSOR_SIZE (SENSOR_PIXELS * 2)
 #define BAD_PIXEL_WHITE 0xFD0
 #define BAD_PIXEL_BLACK 0xA0

@@ -16,14 +16,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame_geometry.h"
+
 #include "sim/finger/affine.h"
 #include "sim/finger/image.h"
 #include "sim/finger/master_print.h"
 
 namespace sim::finger {
 
-inline constexpr int kSensorWidth = 80;
-inline constexpr int kSensorHeight = 80;
+inline constexpr int kSensorWidth = kFrameWidth;
+inline constexpr int kSensorHeight = kFrameHeight;
 inline constexpr int kSensorPixels = kSensorWidth * kSensorHeight;
 // The sensor point that `Touch::center` lands on.
 inline constexpr Point kSensorCenter{39.5, 39.5};

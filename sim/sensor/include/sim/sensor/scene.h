@@ -9,11 +9,13 @@
 
 #include <cstdint>
 
+#include "frame_geometry.h"
+
 namespace sim::sensor {
 
-inline constexpr int32_t kFrameLines = 80;
-inline constexpr int32_t kLinePixels = 80;
-inline constexpr int32_t kFramePixels = kFrameLines * kLinePixels;
+inline constexpr int32_t kFrameLines = ::kFrameHeight;
+inline constexpr int32_t kLinePixels = ::kFrameWidth;
+inline constexpr int32_t kFramePixels = ::kFramePixels;
 inline constexpr int32_t kMaxSample = 4095;
 
 class Scene {
