@@ -1,14 +1,15 @@
 // Entry of the trusted application: creates the port and runs the event
 // loop, calling the handler attached to each handle that fires.
+#include "fp_protocol.h"
 #include "tademo.h"
 
 int main() {
   TADEMO_LOG("Initializing\n");
   TADEMO_LOG("tademo_ipc_init");
-  handle_t port = port_create(TADEMO_PORT_NAME, 1, TADEMO_PORT_BUFFER_BYTES,
+  handle_t port = port_create(FP_PORT_NAME, 1, TADEMO_PORT_BUFFER_BYTES,
                               IPC_PORT_ALLOW_NS_CONNECT);
   if (port < 0) {
-    TADEMO_LOG("Failed (%d) to create port %s", port, TADEMO_PORT_NAME);
+    TADEMO_LOG("Failed (%d) to create port %s", port, FP_PORT_NAME);
     TADEMO_LOG("failed (%ld) to initialize tademo", static_cast<long>(port));
     return port;
   }

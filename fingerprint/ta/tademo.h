@@ -12,7 +12,6 @@
 extern "C" {
 #endif
 
-#define TADEMO_PORT_NAME "com.vextal.trusty.ta"
 #define TADEMO_PORT_BUFFER_BYTES 2048
 
 // IPC-layer lines carry their own tag and the source line, always.

@@ -1,7 +1,9 @@
 // vextal-ta-client: sends one request to a running vextalTA and prints the
 // reply.
 //   vextal-ta-client [--text] [--timeout MS] <runtime-dir> <command> [word...]
-// Numbers are decimal or 0x-prefixed hexadecimal. Prints the reply header
+// The command is a name of fp_protocol.h with or without its FP_REQUEST_
+// prefix (GET_VERSION), or a number. Numbers are decimal or 0x-prefixed
+// hexadecimal. Prints the reply header
 // and the body words up to the last nonzero one (at least word 0); --text
 // also prints the body as a NUL-terminated text. Exit status: 0 on a reply,
 // 1 when none came, 2 for a bad command line.
@@ -29,6 +31,26 @@ bool ParseNumber(const char* text, int64_t low, int64_t high, int64_t* value) {
   if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
   *value = parsed;
   return true;
+}
+
+// The code of a command name (FP_REQUEST_ prefix optional); false when
+// there is no such command.
+bool ParseCommandName(const char* text, int64_t* code) {
+  struct Named {
+    const char* name;
+    int64_t code;
+  };
+#define FP_REQUEST_NAMED(name, code) {#name, code},
+  static constexpr Named kCommands[] = {FP_REQUEST_CODES(FP_REQUEST_NAMED)};
+#undef FP_REQUEST_NAMED
+  const char* name = strncmp(text, "FP_REQUEST_", 11) == 0 ? text + 11 : text;
+  for (const Named& command : kCommands) {
+    if (strcmp(name, command.name) == 0) {
+      *code = command.code;
+      return true;
+    }
+  }
+  return false;
 }
 
 void PrintReply(const vextal_ta_client::Reply& reply, bool text) {
@@ -67,7 +89,10 @@ int main(int argc, char** argv) {
   if (argc - i < 2) return Usage();
   const char* runtime_dir = argv[i++];
   int64_t command;
-  if (!ParseNumber(argv[i++], INT32_MIN, UINT32_MAX, &command)) return Usage();
+  if (!ParseCommandName(argv[i], &command) && !ParseNumber(argv[i], INT32_MIN, UINT32_MAX, &command)) {
+    return Usage();
+  }
+  ++i;
   std::vector<int32_t> words;
   for (; i < argc; ++i) {
     int64_t word;

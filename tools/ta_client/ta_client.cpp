@@ -38,7 +38,7 @@ std::vector<uint8_t> EncodeRequest(uint32_t command, const std::vector<int32_t>&
 Connection Connection::Open(const std::string& runtime_dir, std::string* error) {
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
-  std::string path = runtime_dir + "/" + kPortName;
+  std::string path = runtime_dir + "/" + FP_PORT_NAME;
   if (path.size() >= sizeof(address.sun_path)) {
     if (error != nullptr) *error = "socket path too long: " + path;
     return Connection();

@@ -27,11 +27,11 @@ using vextal_ta_client::Reply;
 
 constexpr int kTimeoutMs = 5000;
 constexpr size_t kBodyBytes = 2048;
-constexpr uint32_t kNop = 48;
-constexpr uint32_t kGetVersion = 42;
-constexpr uint32_t kSetRegisterCnt = 43;
-constexpr uint32_t kGetRegisterCnt = 44;
-constexpr uint32_t kSetMode = 3;
+constexpr uint32_t kNop = FP_REQUEST_NOP;
+constexpr uint32_t kGetVersion = FP_REQUEST_GET_VERSION;
+constexpr uint32_t kSetRegisterCnt = FP_REQUEST_SET_REGISTER_CNT;
+constexpr uint32_t kGetRegisterCnt = FP_REQUEST_GET_REGISTER_CNT;
+constexpr uint32_t kSetMode = FP_REQUEST_SETMODE;
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -122,7 +122,7 @@ class TaProcessTest : public testing::Test {
       kill(pid_, SIGTERM);
       waitpid(pid_, &status, 0);
     }
-    unlink((runtime_dir_ + "/" + vextal_ta_client::kPortName).c_str());
+    unlink((runtime_dir_ + "/" + FP_PORT_NAME).c_str());
     rmdir(runtime_dir_.c_str());
     unlink(log_path_.c_str());
     rmdir(root_.c_str());
@@ -308,9 +308,16 @@ TEST_F(TaProcessTest, CommandLineClientPrintsTheReply) {
   client = Spawn({VEXTAL_TA_CLIENT_PATH, runtime_dir_, "44"}, output_path);
   EXPECT_EQ(WaitForExit(client), 0);
   EXPECT_EQ(ReadFile(output_path), "reply 0x0000002d, body 2048 bytes\nword[0] = 5 (0x00000005)\n");
+  for (const char* name : {"GET_REGISTER_CNT", "FP_REQUEST_GET_REGISTER_CNT"}) {
+    client = Spawn({VEXTAL_TA_CLIENT_PATH, runtime_dir_, name}, output_path);
+    EXPECT_EQ(WaitForExit(client), 0) << name;
+    EXPECT_EQ(ReadFile(output_path), "reply 0x0000002d, body 2048 bytes\nword[0] = 5 (0x00000005)\n") << name;
+  }
 
-  client = Spawn({VEXTAL_TA_CLIENT_PATH, runtime_dir_, "forty-two"}, output_path);
-  EXPECT_EQ(WaitForExit(client), 2);
+  for (const char* bad : {"forty-two", "get_register_cnt", "FP_REQUEST_"}) {
+    client = Spawn({VEXTAL_TA_CLIENT_PATH, runtime_dir_, bad}, output_path);
+    EXPECT_EQ(WaitForExit(client), 2) << bad;
+  }
   unlink(output_path.c_str());
 }
 

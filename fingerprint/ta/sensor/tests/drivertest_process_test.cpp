@@ -23,8 +23,8 @@ using vextal_ta_client::Connection;
 using vextal_ta_client::Reply;
 
 constexpr int kTimeoutMs = 5000;
-constexpr uint32_t kInit = 1;
-constexpr uint32_t kDriverTest = 17;
+constexpr uint32_t kInit = FP_REQUEST_INIT;
+constexpr uint32_t kDriverTest = FP_REQUEST_DRIVERTEST;
 
 // One vextalTA process with the given sensor options, its standard error in
 // a file of its private runtime directory.
@@ -56,7 +56,7 @@ class TaProcess {
     }
     if (!dir_.empty()) {
       std::remove(log_path_.c_str());
-      std::remove((dir_ + "/" + vextal_ta_client::kPortName).c_str());
+      std::remove((dir_ + "/" + FP_PORT_NAME).c_str());
       rmdir(dir_.c_str());
     }
   }

@@ -31,14 +31,14 @@ class DriverTestSocketTest : public SensorTest {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     ASSERT_EQ(trusty_host_set_runtime_dir(dir_.c_str()), 0);
-    port_ = port_create(TADEMO_PORT_NAME, 1, TADEMO_PORT_BUFFER_BYTES, IPC_PORT_ALLOW_NS_CONNECT);
+    port_ = port_create(FP_PORT_NAME, 1, TADEMO_PORT_BUFFER_BYTES, IPC_PORT_ALLOW_NS_CONNECT);
     ASSERT_GE(port_, 0);
     ASSERT_EQ(set_cookie(port_, &tademo_port_evt_handler), 0);
   }
 
   void TearDown() override {
     if (port_ >= 0) close(port_);
-    std::remove((dir_ + "/" + TADEMO_PORT_NAME).c_str());
+    std::remove((dir_ + "/" + FP_PORT_NAME).c_str());
     rmdir(dir_.c_str());
     SensorTest::TearDown();
   }

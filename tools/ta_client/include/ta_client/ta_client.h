@@ -1,6 +1,6 @@
 // Client of the trusted application's IPC port on the host.
 //
-// Connects to the port socket "com.vextal.trusty.ta" inside the runtime
+// Connects to the port socket FP_PORT_NAME inside the runtime
 // directory of a running vextalTA, sends requests (a command word and
 // argument words, 32-bit little-endian) and receives replies (the header
 // command | 1, then the 2,048-byte body).
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace vextal_ta_client {
+#include "fp_protocol.h"
 
-inline constexpr char kPortName[] = "com.vextal.trusty.ta";
+namespace vextal_ta_client {
 
 struct Reply {
   uint32_t header = 0;
