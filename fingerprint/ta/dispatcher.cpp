@@ -10,6 +10,7 @@
 #include "fp_dispatch.h"
 #include "fp_state.h"
 #include "sensor/sensor_requests.h"
+#include "sensor/spi_transfer.h"
 
 namespace {
 

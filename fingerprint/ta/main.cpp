@@ -2,6 +2,7 @@
 // loop, calling the handler attached to each handle that fires.
 #include "fp_protocol.h"
 #include "tademo.h"
+#include "trusty/ipc_app_names.h"
 
 int main() {
   TADEMO_LOG("Initializing\n");

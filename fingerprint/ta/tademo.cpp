@@ -6,6 +6,7 @@
 #include "fp_command.h"
 #include "fp_dispatch.h"
 #include "fp_hooks.h"
+#include "trusty/ipc_app_names.h"
 
 namespace {
 

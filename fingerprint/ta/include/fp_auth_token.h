@@ -4,23 +4,15 @@
 
 #include <stdint.h>
 
+#include "hardware/hw_auth_token.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// 69 bytes, packed. challenge, user_id and authenticator_id in host order;
-// authenticator_type and timestamp (milliseconds) big-endian; hmac is
-// HMAC-SHA256 over bytes 0 to 36.
-typedef struct __attribute__((packed)) hw_auth_token {
-  uint8_t version;
-  uint64_t challenge;
-  uint64_t user_id;
-  uint64_t authenticator_id;
-  uint32_t authenticator_type;
-  uint64_t timestamp;
-  uint8_t hmac[32];
-} hw_auth_token_t;
-
+// hw_auth_token_t as the application holds it: challenge, user_id and
+// authenticator_id in host order; authenticator_type and timestamp
+// (milliseconds) big-endian; hmac is HMAC-SHA256 over bytes 0 to 36.
 #define FP_AUTH_TOKEN_BYTES 69
 
 // Answers FP_REQUEST_SET_ENCAPSULATED_KEY: keeps nothing of the key and

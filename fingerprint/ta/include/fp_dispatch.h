@@ -18,12 +18,6 @@ extern "C" {
 int fp_request_dispatch(const uint8_t* request, int32_t length, uint8_t* response,
                         uint32_t* response_size);
 
-// End-of-request hooks of the SPI transport: the descriptor's constant
-// fields are filled before each request's handler and released after it.
-// Each returns 0.
-int spi_desc_init(void);
-int spi_desc_done(void);
-
 #ifdef __cplusplus
 }
 #endif

@@ -37,7 +37,7 @@ class DriverTestSocketTest : public SensorTest {
   }
 
   void TearDown() override {
-    if (port_ >= 0) close(port_);
+    if (port_ >= 0) trusty_close(port_);
     std::remove((dir_ + "/" + FP_PORT_NAME).c_str());
     rmdir(dir_.c_str());
     SensorTest::TearDown();

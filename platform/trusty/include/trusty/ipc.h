@@ -14,11 +14,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The host C library declares its own close and accept; they are declared
-// here first so that the two macros at the end never rewrite those
-// declarations in a file that includes them later.
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "trusty/errors.h"
 
@@ -123,8 +118,5 @@ int32_t send_msg(handle_t channel, ipc_msg_t* msg);
 #ifdef __cplusplus
 }
 #endif
-
-#define accept(port, peer_uuid) trusty_accept(port, peer_uuid)
-#define close(handle) trusty_close(handle)
 
 #endif  // PLATFORM_TRUSTY_IPC_H_
