@@ -1,8 +1,9 @@
 // Start-up code of a host process running a trusted application.
 //
 // The application's main takes no arguments, as on the device; its source is
-// compiled with main renamed to trusty_app_main (see CMakeLists.txt). This
-// main reads the host command line, prepares the stand-in and then runs it.
+// compiled with main renamed to trusty_app_main (see CMakeLists.txt).
+// trusty_host_main reads the host command line, prepares the stand-in and
+// then runs it.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "trusty/host.h"
-#include "trusty/host_sensor.h"
 
 int trusty_app_main();
 
@@ -25,7 +25,7 @@ int Usage(const char* program) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int trusty_host_main(int argc, char** argv, trusty_host_sensor_attach attach_sensor) {
   const char* program = argc > 0 ? argv[0] : "trusted-app";
   const char* runtime_dir = nullptr;
   std::vector<char*> sensor_args = {const_cast<char*>(program)};
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   if (trusty_host_set_runtime_dir(runtime_dir) != 0) return 2;
   int sensor_argc = static_cast<int>(sensor_args.size());
   sensor_args.push_back(nullptr);
-  if (host_sensor_configure(sensor_argc, sensor_args.data()) != 0) {
+  if (attach_sensor != nullptr && attach_sensor(sensor_argc, sensor_args.data()) != 0) {
     fprintf(stderr, "%s: sensor configuration failed\n", program);
     return 2;
   }

@@ -1,7 +1,7 @@
 // The simulated sensor of the host trusted-application process: the
 // synthetic-finger sensor of the seed with no finger on it, on a virtual
 // clock, configured from the process's --sensor- options.
-#include "trusty/host_sensor.h"
+#include "sim/sensor/host_sensor.h"
 
 #include <cstdio>
 #include <string>
@@ -25,7 +25,7 @@ struct HostSensor {
 
 }  // namespace
 
-extern "C" int host_sensor_configure(int argc, char** argv) {
+int sim::sensor::attach_host_sensor(int argc, char** argv) {
   sim::sensor::ChipOptions options;
   std::string error;
   if (!sim::sensor::parse_host_options(argc, argv, &options, &error)) {

@@ -6,14 +6,12 @@
 extern "C" {
 #endif
 
-// Called once at process start, before the application's main, in the form
-// of a main: argv[0] is the program name, argv[1] to argv[argc - 1] are the
+// Attaches a sensor (installs its SPI backend, trusty/fp_device.h), called
+// once by trusty_host_main before the application's main, in the form of a
+// main: argv[0] is the program name, argv[1] to argv[argc - 1] are the
 // command-line options that begin with "--sensor-" in their order, argv[argc]
-// is null. A sensor simulator linked into the process defines it to install
-// its SPI backend (trusty/fp_device.h). Returns 0, or nonzero to end the
-// process with status 2. The default definition, used when no sensor is
-// linked in, does nothing and returns 0.
-int host_sensor_configure(int argc, char** argv);
+// is null. Returns 0, or nonzero to end the process with status 2.
+typedef int (*trusty_host_sensor_attach)(int argc, char** argv);
 
 #ifdef __cplusplus
 }
