@@ -9,14 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ta_client/ta_client.h"
+#include "ta_client/ta_process.h"
 
 namespace {
 
@@ -24,6 +22,11 @@ using ::testing::HasSubstr;
 using vextal_ta_client::Connection;
 using vextal_ta_client::ReceiveResult;
 using vextal_ta_client::Reply;
+using vextal_ta_testing::ReadFile;
+using vextal_ta_testing::ScratchDir;
+using vextal_ta_testing::Spawn;
+using vextal_ta_testing::TaProcess;
+using vextal_ta_testing::WaitForExit;
 
 constexpr int kTimeoutMs = 5000;
 constexpr size_t kBodyBytes = 2048;
@@ -59,73 +62,26 @@ bool BodyIsZero(const Reply& reply) {
   return true;
 }
 
-std::string MakeTempDir() {
-  char pattern[] = "/tmp/vextal-ta-XXXXXX";
-  return mkdtemp(pattern) != nullptr ? pattern : "";
-}
-
-// Runs `argv` with standard output and error into `output_path`; returns
-// the process id.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& output_path) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 class TaProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakeTempDir();
-    ASSERT_FALSE(root_.empty());
-    runtime_dir_ = root_ + "/run";
-    log_path_ = root_ + "/ta.log";
+    ASSERT_FALSE(scratch_.path().empty());
+    runtime_dir_ = scratch_.path() + "/run";
+    log_path_ = scratch_.path() + "/ta.log";
     Start();
   }
 
   // Starts vextalTA and waits until its port takes connections.
   void Start() {
-    pid_ = Spawn({VEXTAL_TA_PATH, runtime_dir_}, log_path_);
-    ASSERT_GT(pid_, 0);
-    for (int i = 0; i < 500; ++i) {
-      if (Connection::Open(runtime_dir_, nullptr).is_open()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    FAIL() << "the port did not open; log:\n" << ReadFile(log_path_);
+    process_ = std::make_unique<TaProcess>(VEXTAL_TA_PATH, runtime_dir_, log_path_);
+    ASSERT_TRUE(process_->Connect().is_open());
   }
 
   void TearDown() override {
-    if (pid_ > 0) {
-      int status = 0;
-      EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "vextalTA ended early; log:\n" << Log();
-      kill(pid_, SIGTERM);
-      waitpid(pid_, &status, 0);
+    if (process_ != nullptr) {
+      EXPECT_TRUE(process_->Running()) << "vextalTA ended early; log:\n" << Log();
+      process_.reset();
     }
-    unlink((runtime_dir_ + "/" + FP_PORT_NAME).c_str());
-    rmdir(runtime_dir_.c_str());
-    unlink(log_path_.c_str());
-    rmdir(root_.c_str());
   }
 
   Connection Connect() {
@@ -144,7 +100,7 @@ class TaProcessTest : public testing::Test {
   // The log once the application has handled everything sent so far: a NOP
   // on a fresh channel is answered only after earlier events.
   std::string Log() {
-    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+    if (process_->Running()) {
       Connection probe = Connection::Open(runtime_dir_, nullptr);
       Reply reply;
       if (probe.is_open()) probe.Call(kNop, {}, &reply, kTimeoutMs);
@@ -152,8 +108,9 @@ class TaProcessTest : public testing::Test {
     return ReadFile(log_path_);
   }
 
-  std::string root_, runtime_dir_, log_path_;
-  pid_t pid_ = -1;
+  ScratchDir scratch_;
+  std::string runtime_dir_, log_path_;
+  std::unique_ptr<TaProcess> process_;
 };
 
 TEST_F(TaProcessTest, StartsWithTheInitialisationLines) {
@@ -288,15 +245,14 @@ TEST_F(TaProcessTest, StateSurvivesAReconnect) {
 TEST_F(TaProcessTest, RestartsOnTheRuntimeDirectoryOfAKilledProcess) {
   Connection before = Connect();
   Call(&before, kSetRegisterCnt, {22});
-  kill(pid_, SIGKILL);
-  WaitForExit(pid_);
+  process_->Stop(SIGKILL);
   Start();
   Connection after = Connect();
   EXPECT_EQ(Call(&after, kGetRegisterCnt).Word(0), 0);  // a restart starts afresh
 }
 
 TEST_F(TaProcessTest, CommandLineClientPrintsTheReply) {
-  std::string output_path = root_ + "/client.out";
+  std::string output_path = scratch_.path() + "/client.out";
   pid_t client = Spawn({VEXTAL_TA_CLIENT_PATH, "--text", runtime_dir_, "42"}, output_path);
   EXPECT_EQ(WaitForExit(client), 0);
   std::string output = ReadFile(output_path);
@@ -322,20 +278,17 @@ TEST_F(TaProcessTest, CommandLineClientPrintsTheReply) {
 }
 
 TEST(TaCommandLineTest, RefusesAMissingOrSharedRuntimeDirectory) {
-  std::string root = MakeTempDir();
-  ASSERT_FALSE(root.empty());
-  std::string log_path = root + "/ta.log";
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  std::string log_path = scratch.path() + "/ta.log";
   EXPECT_EQ(WaitForExit(Spawn({VEXTAL_TA_PATH}, log_path)), 2);
   EXPECT_THAT(ReadFile(log_path), HasSubstr("usage:"));
 
-  std::string shared = root + "/shared";
+  std::string shared = scratch.path() + "/shared";
   ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
   chmod(shared.c_str(), 0755);
   EXPECT_EQ(WaitForExit(Spawn({VEXTAL_TA_PATH, shared}, log_path)), 2);
   EXPECT_THAT(ReadFile(log_path), HasSubstr("mode 0700"));
-  rmdir(shared.c_str());
-  unlink(log_path.c_str());
-  rmdir(root.c_str());
 }
 
 }  // namespace

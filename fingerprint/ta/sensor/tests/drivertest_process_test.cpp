@@ -1,21 +1,12 @@
 // FP_REQUEST_DRIVERTEST and FP_REQUEST_INIT against a real vextalTA process
 // with its simulated chip, over the port socket.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ta_client/ta_client.h"
+#include "ta_client/ta_process.h"
 
 namespace {
 
@@ -26,77 +17,18 @@ constexpr int kTimeoutMs = 5000;
 constexpr uint32_t kInit = FP_REQUEST_INIT;
 constexpr uint32_t kDriverTest = FP_REQUEST_DRIVERTEST;
 
-// One vextalTA process with the given sensor options, its standard error in
-// a file of its private runtime directory.
-class TaProcess {
+// One vextalTA process with the given sensor options in a scratch folder of
+// its own: the runtime folder, with the log beside it.
+class SensorProcess {
  public:
-  explicit TaProcess(const std::vector<std::string>& sensor_options) {
-    char pattern[] = "/tmp/vextal-sensor-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir_ = pattern;
-    log_path_ = dir_ + "/ta.log";
-    std::vector<std::string> args = {VEXTAL_TA_PATH, dir_};
-    args.insert(args.end(), sensor_options.begin(), sensor_options.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 2);
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
+  explicit SensorProcess(const std::vector<std::string>& sensor_options)
+      : process_(VEXTAL_TA_PATH, scratch_.path() + "/run", scratch_.path() + "/ta.log", sensor_options) {}
 
-  ~TaProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (!dir_.empty()) {
-      std::remove(log_path_.c_str());
-      std::remove((dir_ + "/" + FP_PORT_NAME).c_str());
-      rmdir(dir_.c_str());
-    }
-  }
-
-  // Connects, waiting for the port to come up. Fails the test when it does not.
-  Connection connect() {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      Connection connection = Connection::Open(dir_, nullptr);
-      if (connection.is_open()) return connection;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "vextalTA did not open its port:\n" << log();
-    return Connection();
-  }
-
-  // Exit status after the process ended on its own, -1 when it had to be
-  // stopped after the time limit.
-  int exit_status() {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-
-  std::string log() const {
-    std::ifstream in(log_path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  vextal_ta_testing::TaProcess* operator->() { return &process_; }
 
  private:
-  std::string dir_;
-  std::string log_path_;
-  pid_t pid_ = -1;
+  vextal_ta_testing::ScratchDir scratch_;
+  vextal_ta_testing::TaProcess process_;
 };
 
 Reply call(Connection* connection, uint32_t command) {
@@ -123,27 +55,27 @@ TEST(DriverTestProcessTest, ReplyCarriesTheChipIdOrMinusOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word0);
-    TaProcess process(c.options);
-    Connection connection = process.connect();
+    SensorProcess process(c.options);
+    Connection connection = process->Connect();
     ASSERT_TRUE(connection.is_open());
     EXPECT_EQ(call(&connection, kDriverTest).Word(0), c.word0);
-    EXPECT_NE(process.log().find(c.log_line), std::string::npos) << process.log();
+    EXPECT_NE(process->Log().find(c.log_line), std::string::npos) << process->Log();
   }
 }
 
 TEST(DriverTestProcessTest, InitIdentifiesTheChipOfAFreshProcess) {
-  TaProcess process({});
-  Connection connection = process.connect();
+  SensorProcess process({});
+  Connection connection = process->Connect();
   ASSERT_TRUE(connection.is_open());
   EXPECT_EQ(call(&connection, kInit).Word(0), -1);  // no calibration yet
-  EXPECT_NE(process.log().find("vextalTA::get_chip_id(88)  ret 0\n"), std::string::npos) << process.log();
+  EXPECT_NE(process->Log().find("vextalTA::get_chip_id(88)  ret 0\n"), std::string::npos) << process->Log();
   EXPECT_EQ(call(&connection, kDriverTest).Word(0), 0x88);
 }
 
 TEST(DriverTestProcessTest, BadSensorOptionEndsTheProcess) {
-  TaProcess process({"--sensor-chip-id=0x1FF"});
-  EXPECT_EQ(process.exit_status(), 2);
-  EXPECT_NE(process.log().find("bad chip ID in --sensor-chip-id=0x1FF"), std::string::npos) << process.log();
+  SensorProcess process({"--sensor-chip-id=0x1FF"});
+  EXPECT_EQ(process->ExitStatus(), 2);
+  EXPECT_NE(process->Log().find("bad chip ID in --sensor-chip-id=0x1FF"), std::string::npos) << process->Log();
 }
 
 }  // namespace
