@@ -5,21 +5,17 @@
 
 namespace {
 
-constexpr uint32_t kMatchRequest = 1;
-constexpr uint32_t kReadValRequest = 2;
-constexpr uint32_t kFingerListRequest = 3;
-constexpr uint32_t kDriverTestRequest = 7;
 constexpr uint16_t kDriverTestValue = 14;
 
 }  // namespace
 
 extern "C" void fp_notify_match(uint32_t featureId) {
-  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, kMatchRequest, &featureId);
+  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_MATCH, &featureId);
 }
 
 extern "C" uint32_t fp_notify_read_val(void) {
   uint32_t readVal = 0;
-  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, kReadValRequest, &readVal);
+  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_READ_VAL, &readVal);
   return readVal;
 }
 
@@ -28,11 +24,11 @@ extern "C" void fp_notify_finger_list(uint32_t count, const uint32_t* featureIds
   if (list == nullptr) return;
   list[0] = count;
   if (count != 0) fp_memcpy(list + 1, featureIds, sizeof(uint32_t) * count);
-  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, kFingerListRequest, list);
+  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_FINGER_LIST, list);
   fp_free(list);
 }
 
 extern "C" void fp_notify_driver_test(void) {
   uint16_t value = kDriverTestValue;
-  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, kDriverTestRequest, &value);
+  trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_DRIVER_TEST, &value);
 }

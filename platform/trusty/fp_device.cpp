@@ -29,7 +29,7 @@ int32_t RecordFingerList(const void* arg) {
   uint32_t count;
   memcpy(&count, arg, sizeof(count));
   uint32_t listed = std::min<uint32_t>(count, TRUSTY_FP_MAX_LISTED_IDS);
-  Record(3, arg, 4 + 4 * listed);
+  Record(TRUSTY_FP_IOCTL_FINGER_LIST, arg, 4 + 4 * listed);
   return 0;
 }
 
@@ -55,13 +55,13 @@ extern "C" int32_t trusty_fp_ioctl(int32_t handle, uint32_t request, void* arg) 
       if (backend == nullptr) return -1;
       return backend(context, static_cast<const trusty_spi_transfer*>(arg));
     }
-    case 1:
-    case 2:
+    case TRUSTY_FP_IOCTL_MATCH:
+    case TRUSTY_FP_IOCTL_READ_VAL:
       Record(request, arg, 4);
       return 0;
-    case 3:
+    case TRUSTY_FP_IOCTL_FINGER_LIST:
       return RecordFingerList(arg);
-    case 7:
+    case TRUSTY_FP_IOCTL_DRIVER_TEST:
       Record(request, arg, 2);
       return 0;
     default:

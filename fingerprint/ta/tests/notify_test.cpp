@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fp_notify.h"
+#include "trusty/fp_device.h"
 #include "trusty/fp_device_log.h"
 
 namespace {
@@ -27,18 +28,18 @@ TEST(NotifyTest, EachNotificationCarriesItsRequestAndPayload) {
   ASSERT_EQ(trusty_fp_log_count(), 5u);
   trusty_fp_notification record;
   ASSERT_EQ(trusty_fp_log_get(0, &record), 0);
-  EXPECT_EQ(record.request, 1u);
+  EXPECT_EQ(record.request, uint32_t{TRUSTY_FP_IOCTL_MATCH});
   EXPECT_EQ(Words(record), std::vector<uint32_t>({0x51}));
   ASSERT_EQ(trusty_fp_log_get(1, &record), 0);
-  EXPECT_EQ(record.request, 2u);
+  EXPECT_EQ(record.request, uint32_t{TRUSTY_FP_IOCTL_READ_VAL});
   EXPECT_EQ(Words(record), std::vector<uint32_t>({0}));
   ASSERT_EQ(trusty_fp_log_get(2, &record), 0);
-  EXPECT_EQ(record.request, 3u);
+  EXPECT_EQ(record.request, uint32_t{TRUSTY_FP_IOCTL_FINGER_LIST});
   EXPECT_EQ(Words(record), std::vector<uint32_t>({3, 7, 9, 3}));
   ASSERT_EQ(trusty_fp_log_get(3, &record), 0);
   EXPECT_EQ(Words(record), std::vector<uint32_t>({0}));
   ASSERT_EQ(trusty_fp_log_get(4, &record), 0);
-  EXPECT_EQ(record.request, 7u);
+  EXPECT_EQ(record.request, uint32_t{TRUSTY_FP_IOCTL_DRIVER_TEST});
   ASSERT_EQ(record.length, 2u);
   uint16_t value;
   memcpy(&value, record.payload, 2);

@@ -45,19 +45,19 @@ TEST(FpDeviceTest, NotificationsAreRecordedWithTheirPayloads) {
   uint32_t read_val = 0;
   uint32_t list[8] = {7, 1, 2, 3, 4, 5, 6, 7};  // count 7: five are kept
   uint16_t driver = 14;
-  EXPECT_EQ(trusty_fp_ioctl(7, 1, &feature), 0);
-  EXPECT_EQ(trusty_fp_ioctl(7, 2, &read_val), 0);
-  EXPECT_EQ(trusty_fp_ioctl(7, 3, list), 0);
-  EXPECT_EQ(trusty_fp_ioctl(7, 7, &driver), 0);
+  EXPECT_EQ(trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_MATCH, &feature), 0);
+  EXPECT_EQ(trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_READ_VAL, &read_val), 0);
+  EXPECT_EQ(trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_FINGER_LIST, list), 0);
+  EXPECT_EQ(trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_DRIVER_TEST, &driver), 0);
   ASSERT_EQ(trusty_fp_log_count(), 4u);
 
   trusty_fp_notification record;
   ASSERT_EQ(trusty_fp_log_get(0, &record), 0);
-  EXPECT_EQ(record.request, 1u);
+  EXPECT_EQ(record.request, uint32_t{TRUSTY_FP_IOCTL_MATCH});
   EXPECT_EQ(record.length, 4u);
   EXPECT_EQ(memcmp(record.payload, &feature, 4), 0);
   ASSERT_EQ(trusty_fp_log_get(2, &record), 0);
-  EXPECT_EQ(record.request, 3u);
+  EXPECT_EQ(record.request, uint32_t{TRUSTY_FP_IOCTL_FINGER_LIST});
   EXPECT_EQ(record.length, 24u);
   EXPECT_EQ(memcmp(record.payload, list, 24), 0);
   ASSERT_EQ(trusty_fp_log_get(3, &record), 0);
@@ -76,7 +76,7 @@ TEST(FpDeviceTest, OtherHandlesAndRequestsAreRefused) {
   uint32_t value = 0;
   EXPECT_EQ(trusty_fp_ioctl(6, 1, &value), -1);
   EXPECT_EQ(trusty_fp_ioctl(7, 4, &value), -1);
-  EXPECT_EQ(trusty_fp_ioctl(7, 1, nullptr), -1);
+  EXPECT_EQ(trusty_fp_ioctl(TRUSTY_FP_DEVICE_HANDLE, TRUSTY_FP_IOCTL_MATCH, nullptr), -1);
   EXPECT_EQ(trusty_fp_log_count(), 0u);
 }
 

@@ -81,7 +81,7 @@ TEST_F(DriverTestSocketTest, Chip0x88IsAnsweredAndNotifiedWith14) {
   const Reply reply = call(kDriverTest);
   EXPECT_EQ(reply.header, kDriverTest | 1);
   EXPECT_EQ(reply.Word(0), 0x88);
-  expect_only_notification(7, 14);
+  expect_only_notification(TRUSTY_FP_IOCTL_DRIVER_TEST, 14);
 }
 
 TEST_F(DriverTestSocketTest, OtherChipIsAnsweredWithoutNotification) {

@@ -21,7 +21,7 @@ int32_t dispatch(int32_t code) {
 
 TEST_F(SensorDispatchTest, DriverTestOfChip0x88SendsNotification7With14) {
   EXPECT_EQ(dispatch(FP_REQUEST_DRIVERTEST), 0x88);
-  expect_only_notification(7, 14);
+  expect_only_notification(TRUSTY_FP_IOCTL_DRIVER_TEST, 14);
 }
 
 TEST_F(SensorDispatchTest, OtherChipsAndSilenceSendNoNotification) {

@@ -67,7 +67,7 @@ TEST_F(SensorRequestsTest, DriverTest) {
     EXPECT_EQ(reply.word0, c.word0);
     ASSERT_EQ(reply.notifications.size(), c.notified ? 1u : 0u);
     if (c.notified) {
-      EXPECT_EQ(reply.notifications[0].request, 7u);
+      EXPECT_EQ(reply.notifications[0].request, uint32_t{TRUSTY_FP_IOCTL_DRIVER_TEST});
       ASSERT_EQ(reply.notifications[0].length, 2u);
       EXPECT_EQ(reply.notifications[0].payload[0] | reply.notifications[0].payload[1] << 8, 14);
     }

@@ -15,7 +15,12 @@ extern "C" {
 #endif
 
 #define TRUSTY_FP_DEVICE_HANDLE 7
+// Requests on handle 7: one SPI transfer, then the notifications.
 #define TRUSTY_FP_IOCTL_SPI 0
+#define TRUSTY_FP_IOCTL_MATCH 1
+#define TRUSTY_FP_IOCTL_READ_VAL 2
+#define TRUSTY_FP_IOCTL_FINGER_LIST 3
+#define TRUSTY_FP_IOCTL_DRIVER_TEST 7
 
 // Host form of one SPI transfer. The device's own 24-byte descriptor carries
 // 32-bit buffer addresses; the trusted application keeps that wire layout
