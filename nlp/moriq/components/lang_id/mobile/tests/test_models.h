@@ -26,6 +26,21 @@ using langid_model_writer::ModelSpec;
 using langid_model_writer::NetworkValues;
 using langid_model_writer::ParameterSpec;
 
+// The 110 language codes of a real model, in label order.
+inline const std::vector<std::string>& RealLanguages() {
+  static const auto* const kCodes = new std::vector<std::string>{
+      "ko", "en", "es", "sr", "fr", "it", "zh", "id", "pt", "de", "da", "ro", "tr", "ja",
+      "uk", "nl", "ru", "th", "hi", "vi", "fi", "no", "pl", "ms", "hr", "hu", "ar", "bg",
+      "sv", "fil", "cs", "fa", "sk", "bn", "sq", "lt", "ca", "sl", "ht", "la", "ur", "el",
+      "af", "et", "eu", "iw", "lv", "sw", "yo", "ceb", "az", "bs", "mt", "hy", "be", "cy",
+      "ne", "is", "gl", "so", "eo", "ig", "pa", "km", "lo", "ga", "hmn", "yi", "mk", "mi",
+      "kn", "zu", "te", "jv", "mr", "ta", "gu", "ka", "ha", "mn", "su", "uz", "kk", "ml",
+      "ny", "my", "tg", "st", "si", "mg", "am", "co", "fy", "gd", "haw", "ku", "ky", "lb",
+      "ps", "sd", "sm", "sn", "xh", "bg-Latn", "el-Latn", "hi-Latn", "ja-Latn", "ru-Latn",
+      "zh-Latn", "ar-Latn"};
+  return *kCodes;
+}
+
 inline constexpr int kNgramRows = 50;
 inline constexpr int kScriptRows = 185;
 
