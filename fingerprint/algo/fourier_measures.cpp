@@ -113,7 +113,8 @@ void magnitudeRange(int32_t n, const int64_t* m, int64_t* minOut, int64_t* maxOu
 }
 
 // (m − lo) × 255000 / (hi − lo), signed 64-bit truncating; 0 for a flat
-// spectrum. Magnitudes of 8-bit images stay below 2^38, so the product fits.
+// spectrum. A magnitude is at most about 256 × 2^31.5 (both parts of a bin
+// are 32-bit values), so the product stays below 2^58.
 int64_t normalised(int64_t m, int64_t lo, int64_t hi) {
   if (hi == lo) return 0;
   return ((m - lo) * 255000) / (hi - lo);
@@ -216,9 +217,9 @@ void spectrum32(const AlgImage* image, int32_t width, int32_t /*height*/, int32_
 }
 
 void spectrum64Measure(const AlgImage* image, int32_t* measure) {
-  spectrum64(image, image->width, image->height, measure);
+  spectrum64(image, image->width & 255, image->height & 255, measure);
 }
 
 void spectrum32Measure(const AlgImage* image, int32_t* measure) {
-  spectrum32(image, image->width, image->height, measure);
+  spectrum32(image, image->width & 255, image->height & 255, measure);
 }
