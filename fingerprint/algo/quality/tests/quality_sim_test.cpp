@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "alg_api.h"
@@ -124,6 +125,21 @@ TEST_F(QualitySimTest, ShareOfNormalImpressionsPassingTheEnrolmentGates) {
   RecordProperty("passing", std::to_string(passed) + " of " + std::to_string(total));
   EXPECT_GT(passed, 0);
   EXPECT_LT(passed, total);
+}
+
+// The grades of the set, pinned: a change of any rounding step in the
+// measures, or a difference between 32-bit and 64-bit builds, shows here.
+TEST_F(QualitySimTest, GradesOfTheSetArePinned) {
+  uint32_t hash = 2166136261u;
+  std::string grades;
+  for (int32_t f = 0; f < dataset().fingers(); ++f) {
+    for (int32_t m = 0; m < dataset().impressionsPerFinger(); ++m) {
+      const Grade g = grade(dataset().impression(f, m), dataset().impressionSeed(f, m, 16));
+      for (int32_t v : {g.status, g.quality, g.area}) hash = (hash ^ static_cast<uint32_t>(v)) * 16777619u;
+      grades += " " + std::to_string(g.quality) + "/" + std::to_string(g.area);
+    }
+  }
+  EXPECT_EQ(hash, 1400347953u) << "quality/area:" << grades;
 }
 
 }  // namespace
