@@ -22,6 +22,10 @@ extern "C" {
 // previous directory stays in force. The path is copied.
 int trusty_host_set_runtime_dir(const char* dir);
 
+// The runtime directory in force, or "" before one was set. The string
+// stays valid until the next trusty_host_set_runtime_dir.
+const char* trusty_host_runtime_dir(void);
+
 #ifdef __cplusplus
 }
 #endif
