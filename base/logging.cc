@@ -119,6 +119,12 @@ LogMessage::~LogMessage() {
   errno = saved_errno_;
 }
 
+void LogMessage::SetSourcePlace(const char* file, int line) {
+  record_->file = file;
+  record_->basename = Basename(file);
+  record_->line = line;
+}
+
 LogMessage& LogMessage::operator<<(const std::string& s) {
   stream_ << s;
   return *this;

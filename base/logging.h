@@ -86,6 +86,10 @@ class LogMessage {
 
   std::ostream& stream() { return stream_; }
 
+  // Reports file (borrowed, as in the constructor) and line as the message's
+  // source place instead of the ones it was created with.
+  void SetSourcePlace(const char* file, int line);
+
   // Streams s and gives the message back, so further operands can follow.
   LogMessage& operator<<(const std::string& s);
 
