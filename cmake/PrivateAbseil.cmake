@@ -24,6 +24,8 @@ function(add_private_abseil)
   get_directory_property(project_options COMPILE_OPTIONS)
   set(abseil_options ${project_options})
   list(REMOVE_ITEM abseil_options -Wall -Wextra)
+  # Abseil's stack walker follows frame pointers (see base_logging).
+  list(APPEND abseil_options -fno-omit-frame-pointer)
   set_directory_properties(PROPERTIES COMPILE_OPTIONS "${abseil_options}")
   add_subdirectory(${ABSEIL_SOURCE_DIR} ${PROJECT_BINARY_DIR}/abseil EXCLUDE_FROM_ALL SYSTEM)
   set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_options}")
