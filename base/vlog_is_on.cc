@@ -36,16 +36,16 @@ std::atomic<VmoduleRule*> rules{nullptr};
 absl::base_internal::SpinLock rules_lock(absl::kConstInit,
                                          absl::base_internal::SCHEDULE_KERNEL_ONLY);
 
+// The site word of "default level" at epoch.
+uint32_t DefaultSiteWord(uint32_t epoch) { return (0x8000u << 16) | (epoch & 0xffffu); }
+
+// The site word of a rule's level at epoch. The level is clamped to
+// +-kVlogMaxLevel, so that no rule reads as "default", and put into the high
+// half as an unsigned 16-bit pattern.
 uint32_t SiteWord(int level, uint32_t epoch) {
-  uint32_t high;
-  if (level == kVlogDefaultLevel) {
-    high = 0x8000u;
-  } else {
-    if (level > kVlogMaxLevel) level = kVlogMaxLevel;
-    if (level < -kVlogMaxLevel) level = -kVlogMaxLevel;
-    high = static_cast<uint32_t>(level) & 0xffffu;
-  }
-  return (high << 16) | (epoch & 0xffffu);
+  if (level > kVlogMaxLevel) level = kVlogMaxLevel;
+  if (level < -kVlogMaxLevel) level = -kVlogMaxLevel;
+  return ((static_cast<uint32_t>(level) & 0xffffu) << 16) | (epoch & 0xffffu);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ int InitVlogSite(std::atomic<int32_t>* site, const char* file) {
 
   const uint32_t epoch = vlog_epoch.load(std::memory_order_acquire);
   int32_t old_word = site->load(std::memory_order_acquire);
-  uint32_t new_word = SiteWord(kVlogDefaultLevel, epoch);
+  uint32_t new_word = DefaultSiteWord(epoch);
   for (VmoduleRule* rule = rules.load(std::memory_order_acquire); rule != nullptr;
        rule = rule->next) {
     const bool by_path = rule->pattern.find('/') != std::string::npos;
