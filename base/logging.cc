@@ -30,8 +30,7 @@ const char* Basename(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-// A standard mutex rather than Abseil's: the system's shared Abseil is not
-// built for ThreadSanitizer, which then could not see this lock.
+// The registered sinks, guarded by their mutex.
 struct SinkList {
   std::mutex mutex;
   std::vector<LogSink*> sinks;  // guarded by mutex
