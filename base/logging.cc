@@ -135,7 +135,9 @@ void LogMessage::Emit() {
   }
   if (output_vector_ != nullptr) {
     output_vector_->push_back(text_);
-    return;
+    // The process ends right after a FATAL message, so its collector never
+    // reads the vector: the text is written out as well.
+    if (record_->severity != FATAL) return;
   }
   if (output_string_ != nullptr) *output_string_ = text_;
   record_->text = text_;
