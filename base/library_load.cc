@@ -79,9 +79,7 @@ const bool kRawLogHooksInstalled = [] {
 // empty.
 std::string vmodule;
 
-__attribute__((cold)) void LoggingModuleInit() {
-  base_logging::ParseVmodule("vmodule", vmodule);
-}
+__attribute__((cold)) void LoggingModuleInit() { base_logging::ParseVmodule("vmodule", vmodule); }
 
 const bool kVmoduleValidated = RegisterValidateFunction(&vmodule, base_logging::ParseVmodule);
 NorvaneInitializer logging_initializer("module", "logging", LoggingModuleInit);

@@ -29,12 +29,12 @@ InitializerTypeData* InitializerTypeTable(const char* type) {
   return &Registry()[type];
 }
 
-InitializerData* RegisterInitializer(InitializerTypeData* table, const char* type,
-                                     const char* name, NorvaneInitializer* initializer) {
+InitializerData* RegisterInitializer(InitializerTypeData* table, const char* type, const char* name,
+                                     NorvaneInitializer* initializer) {
   if (table->has_run) {
     LOG_AT(ERROR, kSourceFile, kTooLateLine)
-        << "Registering initializer '" << name << "' too late: some initializers of type '"
-        << type << "' have executed";
+        << "Registering initializer '" << name << "' too late: some initializers of type '" << type
+        << "' have executed";
   }
   InitializerData* idata = &table->initializer_by_name_[name];
   if (idata->initializer_obj != nullptr) {
@@ -59,8 +59,7 @@ const NorvaneInitializer* FindInitializer(const char* type, const char* name) {
 NorvaneInitializer::NorvaneInitializer(const char* type, const char* name, Body body)
     : type_(type), name_(name), body_(body) {
   absl::MutexLock lock(&RegistryMutex());
-  InitializerData* idata =
-      RegisterInitializer(InitializerTypeTable(type), type, name, this);
+  InitializerData* idata = RegisterInitializer(InitializerTypeTable(type), type, name, this);
   if (idata->initializer_obj_constructed) {
     LOG_AT(FATAL, kSourceFile, kConstructedTwiceLine)
         << "Check failed: !idata->initializer_obj_constructed "

@@ -49,8 +49,8 @@ InitializerTypeData* InitializerTypeTable(const char* type);
 // Finds or creates the entry of name in table and stores initializer in it.
 // A different initializer already there ends the process. Registering into a
 // type whose initializers have run logs an ERROR and goes on.
-InitializerData* RegisterInitializer(InitializerTypeData* table, const char* type,
-                                     const char* name, NorvaneInitializer* initializer);
+InitializerData* RegisterInitializer(InitializerTypeData* table, const char* type, const char* name,
+                                     NorvaneInitializer* initializer);
 
 // The registered initializer of (type, name), or null.
 const NorvaneInitializer* FindInitializer(const char* type, const char* name);

@@ -76,7 +76,8 @@ int PerThread::AllocateSlot(Destructor destructor) {
 void** PerThread::ThreadSlots() {
   void** slots = static_cast<void**>(pthread_getspecific(per_thread_key));
   if (slots != nullptr) return slots;
-  slots = static_cast<void**>(absl::base_internal::LowLevelAlloc::Alloc(sizeof(void*) * kPerThreadSlots));
+  slots = static_cast<void**>(
+      absl::base_internal::LowLevelAlloc::Alloc(sizeof(void*) * kPerThreadSlots));
   if (slots == nullptr) return nullptr;
   std::memset(slots, 0, sizeof(void*) * kPerThreadSlots);
   if (!SetThreadSlots(slots)) {

@@ -42,10 +42,10 @@ bool RawLogPrefixHook(int severity, const char* file, int line, char** buffer, i
   gettimeofday(&now, nullptr);
   // Month, day, hour and minute stay zero and the seconds field carries the
   // whole Unix time: the fixed shape that readers of these lines expect.
-  AppendFormatted(buffer, size, "%c%02d%02d %02d:%02d:%02d.%06ld %7u %s:%d] RAW: ",
-                  SeverityName(severity)[0], 0, 0, 0, 0, static_cast<int>(now.tv_sec),
-                  static_cast<long>(now.tv_usec), static_cast<unsigned>(syscall(SYS_gettid)),
-                  RawLogBasename(file, std::strlen(file)), line);
+  AppendFormatted(
+      buffer, size, "%c%02d%02d %02d:%02d:%02d.%06ld %7u %s:%d] RAW: ", SeverityName(severity)[0],
+      0, 0, 0, 0, static_cast<int>(now.tv_sec), static_cast<long>(now.tv_usec),
+      static_cast<unsigned>(syscall(SYS_gettid)), RawLogBasename(file, std::strlen(file)), line);
   return true;
 }
 

@@ -74,8 +74,8 @@ int InitVlogSite(std::atomic<int32_t>* site, const char* file) {
     }
   }
   // A thread that stored meanwhile keeps its value.
-  site->compare_exchange_strong(old_word, static_cast<int32_t>(new_word),
-                                std::memory_order_release, std::memory_order_relaxed);
+  site->compare_exchange_strong(old_word, static_cast<int32_t>(new_word), std::memory_order_release,
+                                std::memory_order_relaxed);
   errno = saved_errno;
   return static_cast<int16_t>(new_word >> 16);
 }
@@ -93,16 +93,15 @@ bool VlogSiteIsOnSlow(std::atomic<int32_t>* site, int level, const char* file) {
 bool VlogTimeMaskMatches() {
   struct timeval now;
   gettimeofday(&now, nullptr);
-  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                      static_cast<uint64_t>(now.tv_usec) / 1000u;
+  const uint64_t ms =
+      static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_usec) / 1000u;
   return (ms & kVlogTimeMask) == kVlogTimeMask;
 }
 
 bool GlobMatch(const char* pattern, size_t pattern_length, const char* text, size_t text_length) {
   size_t p = 0;
   size_t t = 0;
-  while (p < pattern_length && t < text_length &&
-         (pattern[p] == text[t] || pattern[p] == '?')) {
+  while (p < pattern_length && t < text_length && (pattern[p] == text[t] || pattern[p] == '?')) {
     ++p;
     ++t;
   }

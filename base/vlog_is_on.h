@@ -82,13 +82,12 @@ struct LogStreamVoidify {
 }  // namespace base_logging
 
 // One site word per expansion: each lambda has a static of its own.
-#define VLOG_IS_ON(level)                                                          \
-  ([](int vlog_level) {                                                            \
-    static std::atomic<int32_t> vlog_site{::base_logging::kVlogSiteInitial};       \
-    return ::base_logging::VlogSiteIsOn(&vlog_site, vlog_level, __FILE__);          \
+#define VLOG_IS_ON(level)                                                    \
+  ([](int vlog_level) {                                                      \
+    static std::atomic<int32_t> vlog_site{::base_logging::kVlogSiteInitial}; \
+    return ::base_logging::VlogSiteIsOn(&vlog_site, vlog_level, __FILE__);   \
   }(level))
 
-#define VLOG(level) \
-  !VLOG_IS_ON(level) ? (void)0 : ::base_logging::LogStreamVoidify() & LOG(INFO)
+#define VLOG(level) !VLOG_IS_ON(level) ? (void)0 : ::base_logging::LogStreamVoidify() & LOG(INFO)
 
 #endif  // BASE_VLOG_IS_ON_H_

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "absl/flags/flag.h"
@@ -20,8 +19,11 @@ using base_logging::LogOutputTest;
 
 TEST(NormalizeUsageFilenameTest, Table) {
   for (const auto& [name, expected] : {std::pair{"a/norvane3/b/norvane3/c/x.cc", "c/x.cc"},
-                                       {"///x", "x"}, {"/norvane3/", ""}, {"x.cc", "x.cc"},
-                                       {"", ""}, {"/a/b.cc", "a/b.cc"}}) {
+                                       {"///x", "x"},
+                                       {"/norvane3/", ""},
+                                       {"x.cc", "x.cc"},
+                                       {"", ""},
+                                       {"/a/b.cc", "a/b.cc"}}) {
     EXPECT_EQ(NormalizeUsageFilename(name), expected) << name;
   }
 }
@@ -36,11 +38,10 @@ TEST_F(RegisterValidateFunctionTest, APlainValueIsNoFlag) {
   EXPECT_FALSE(RegisterValidateFunction(&plain, AcceptAll));
   ASSERT_EQ(android_log::Captured().size(), 1u);
   EXPECT_EQ(android_log::Captured()[0].priority, 5);
-  EXPECT_TRUE(std::regex_match(android_log::Captured()[0].text,
-                               std::regex("commandlineflags\\.cc:943 Ignoring "
-                                          "RegisterValidateFunction\\(\\) for flag pointer "
-                                          "0x[0-9a-f]+: no flag found at that address\n")))
-      << android_log::Captured()[0].text;
+  EXPECT_THAT(android_log::Captured()[0].text,
+              ::testing::MatchesRegex("commandlineflags\\.cc:943 Ignoring "
+                                      "RegisterValidateFunction\\(\\) for flag pointer "
+                                      "0x[0-9a-f]+: no flag found at that address\n"));
 }
 
 TEST_F(RegisterValidateFunctionTest, OneValidatorPerFlag) {

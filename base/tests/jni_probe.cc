@@ -45,17 +45,20 @@ __attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME, _failCh
 }
 
 // A raw line and an internal Abseil message through this library's Abseil.
-__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME, _rawLog)(const char* text) {
+__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME,
+                                                         _rawLog)(const char* text) {
   ABSL_RAW_LOG(WARNING, "probe %s: %s", kProbeName, text);
 }
 
-__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME, _internalLog)(const char* text) {
+__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME,
+                                                         _internalLog)(const char* text) {
   ABSL_INTERNAL_LOG(WARNING, std::string("probe ") + kProbeName + ": " + text);
 }
 
 // The file of the library that holds this library's Abseil internal log
 // function, or null.
-__attribute__((visibility("default"))) const char* PROBE_EXPORT(JNI_PROBE_NAME, _internalLogOwner)() {
+__attribute__((visibility("default"))) const char* PROBE_EXPORT(JNI_PROBE_NAME,
+                                                                _internalLogOwner)() {
   Dl_info info;
   const auto hook = absl::raw_logging_internal::internal_log_function.Load();
   if (dladdr(reinterpret_cast<void*>(hook), &info) == 0) return nullptr;

@@ -10,7 +10,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "absl/base/internal/raw_logging.h"
@@ -23,6 +22,7 @@ namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 TEST(RawLogPrefixTest, HasTheFixedShapeAndAdvancesTheBuffer) {
@@ -34,10 +34,8 @@ TEST(RawLogPrefixTest, HasTheFixedShapeAndAdvancesTheBuffer) {
   EXPECT_EQ(size, static_cast<int>(sizeof buffer - prefix.size()));
   char tid[16];
   std::snprintf(tid, sizeof tid, "%7u", static_cast<unsigned>(syscall(SYS_gettid)));
-  EXPECT_TRUE(std::regex_match(
-      prefix, std::regex(std::string("W0000 00:00:[0-9]{10,}\\.[0-9]{6} ") + tid +
-                         " zone\\.cc:132\\] RAW: ")))
-      << prefix;
+  EXPECT_THAT(prefix, MatchesRegex(std::string("W0000 00:00:[0-9]{10,}\\.[0-9]{6} ") + tid +
+                                   " zone\\.cc:132] RAW: "));
 }
 
 TEST(RawLogPrefixTest, FirstLetterOfTheSeverityOrU) {
@@ -52,8 +50,11 @@ TEST(RawLogPrefixTest, FirstLetterOfTheSeverityOrU) {
 }
 
 TEST(RawLogBasenameTest, AfterTheLastSlashOrBackslash) {
-  for (const auto& [path, expected] : {std::pair{"a\\b/c.cc", "c.cc"}, {"a/b\\c.cc", "c.cc"},
-                                       {"abc", "abc"}, {"dir/", ""}, {"", ""}}) {
+  for (const auto& [path, expected] : {std::pair{"a\\b/c.cc", "c.cc"},
+                                       {"a/b\\c.cc", "c.cc"},
+                                       {"abc", "abc"},
+                                       {"dir/", ""},
+                                       {"", ""}}) {
     EXPECT_STREQ(RawLogBasename(path, std::strlen(path)), expected) << path;
   }
 }
@@ -90,7 +91,9 @@ TEST_F(LogBridgeTest, AbseilsInternalMessagesReachTheLog) {
             "raw_log_hooks_test.cc:" + std::to_string(__LINE__ - 3) + " from inside\n");
 }
 
-void CollectLines(const char* text, void* arg) { static_cast<std::vector<std::string>*>(arg)->push_back(text); }
+void CollectLines(const char* text, void* arg) {
+  static_cast<std::vector<std::string>*>(arg)->push_back(text);
+}
 
 __attribute__((noinline)) void DumpHere(std::vector<std::string>* lines) {
   DumpStackTrace(0, CollectLines, lines);
@@ -101,8 +104,8 @@ TEST(StackTraceTest, OneSymbolisedLinePerFrameInnermostFirst) {
   std::vector<std::string> lines;
   DumpHere(&lines);
   ASSERT_GE(lines.size(), 2u);
-  const std::regex line_shape("    @ [ 0-9a-fx]{10,}  .+\n");
-  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, line_shape)) << line;
+  for (const std::string& line : lines)
+    EXPECT_THAT(line, MatchesRegex("    @ [ 0-9a-fx]{10,}  .+\n"));
   EXPECT_THAT(lines[0], HasSubstr("DumpHere"));
   EXPECT_THAT(lines[1], HasSubstr("OneSymbolisedLinePerFrameInnermostFirst"));
   EXPECT_LE(lines.size(), 32u);
@@ -122,7 +125,7 @@ TEST_F(RawLogDeathTest, FatalRawLineDumpsTheStackAndAborts) {
         InstallRawLogHooks();
         ABSL_RAW_CHECK(1 + 1 == 3, "arithmetic");
       },
-      ContainsRegex("F0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ raw_log_hooks_test\\.cc:[0-9]+\\] RAW: "
+      ContainsRegex("F0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ raw_log_hooks_test\\.cc:[0-9]+] RAW: "
                     "Check 1 \\+ 1 == 3 failed: arithmetic\n"
                     "    @ +0x[0-9a-f]+  base_logging::RawLogAbortHook\\(\\)\n"
                     "(    @ .*\n)*"

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,9 +56,13 @@ void* Load(const Library& library, int mode) {
 }
 
 // The load warning of the flags layer: written once by every load.
-const std::regex kLoadWarning(
+constexpr char kLoadWarning[] =
     "commandlineflags\\.cc:943 Ignoring RegisterValidateFunction\\(\\) for flag pointer "
-    "0x[0-9a-f]+: no flag found at that address\n");
+    "0x[0-9a-f]+: no flag found at that address\n";
+
+bool Matches(const std::string& text, const std::string& pattern) {
+  return ::testing::Value(text, ::testing::MatchesRegex(pattern));
+}
 
 // Loads first, then second, and exits 0 when each library ran its own load
 // registrations exactly once, logs through the one shared Android log, keeps
@@ -76,7 +79,7 @@ const std::regex kLoadWarning(
 
   int warnings = 0;
   for (const auto& entry : android_log::Captured()) {
-    if (entry.priority == 5 && std::regex_match(entry.text, kLoadWarning)) ++warnings;
+    if (entry.priority == 5 && Matches(entry.text, kLoadWarning)) ++warnings;
   }
   if (warnings != 2) Fail("load warnings: " + std::to_string(warnings) + ", not one per library");
 
@@ -99,7 +102,7 @@ const std::regex kLoadWarning(
     const std::string name = library.probe;
     const std::vector<android_log::Entry> expected = {
         {4, "native", "jni_probe.cc:35 probe " + name + ": hello\n"},
-        {5, "native", "jni_probe.cc:53 probe " + name + ": inside\n"},
+        {5, "native", "jni_probe.cc:55 probe " + name + ": inside\n"},
     };
     const std::vector<android_log::Entry> captured = android_log::Captured();
     if (captured != expected) {
@@ -125,9 +128,10 @@ const std::regex kLoadWarning(
   unlink(stderr_path);
   for (const Library* library : libraries) {
     if (library->probe == nullptr) continue;
-    const std::regex raw_line(std::string("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ jni_probe\\.cc:") +
-                              "49\\] RAW: probe " + library->probe + ": raw\n");
-    if (!std::regex_search(text.str(), raw_line)) {
+    const std::string raw_line =
+        std::string("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ jni_probe\\.cc:") + "50] RAW: probe " +
+        library->probe + ": raw\n";
+    if (!Matches(text.str(), ".*" + raw_line + ".*")) {
       Fail(std::string("no prefixed raw line of probe ") + library->probe + " in:\n" + text.str());
     }
   }

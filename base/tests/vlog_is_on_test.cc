@@ -39,21 +39,16 @@ TEST_F(VlogTest, RulesGiveModulesTheirLevels) {
     const char* file;
     int level;
   } cases[] = {
-      {"x/foobar.cc", 2},         // glob on the module name
-      {"dir/foo-inl.h", 2},       // "-inl" dropped: module "foo"
-      {"dir/foo.pb.cc", 2},       // module ends at the first '.'
-      {"x/barista.cc", 3},        // pattern with '/' against the path up to the module
-      {"y/barista.cc", 0},        // ... so another directory does not match
-      {"exact", 4},               // no '/' and no '.'
-      {"a/exact.cc", 4},
-      {"a/exactly.cc", 0},
-      {"q1x.cc", 5},              // '?' is one character
-      {"q12x.cc", 0},
-      {"deep/a/b/path.cc", 6},    // '*' spans '/'
-      {"lib/any/thing.h", 7},
-      {"-inl.cc", 0},             // exactly "-inl": module is empty
-      {"a/-1.cc", 8},
-      {"unrelated.cc", 0},
+      {"x/foobar.cc", 2},    // glob on the module name
+      {"dir/foo-inl.h", 2},  // "-inl" dropped: module "foo"
+      {"dir/foo.pb.cc", 2},  // module ends at the first '.'
+      {"x/barista.cc", 3},   // pattern with '/' against the path up to the module
+      {"y/barista.cc", 0},   // ... so another directory does not match
+      {"exact", 4},          // no '/' and no '.'
+      {"a/exact.cc", 4},      {"a/exactly.cc", 0},     {"q1x.cc", 5},  // '?' is one character
+      {"q12x.cc", 0},         {"deep/a/b/path.cc", 6},                 // '*' spans '/'
+      {"lib/any/thing.h", 7}, {"-inl.cc", 0},  // exactly "-inl": module is empty
+      {"a/-1.cc", 8},         {"unrelated.cc", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(LevelOf(c.file), c.level) << c.file;
 }
@@ -64,9 +59,9 @@ TEST(GlobMatchTest, Table) {
     const char* text;
     bool match;
   } cases[] = {
-      {"a*", "", false},  {"**", "", true},    {"a?c", "abc", true}, {"a?c", "ac", false},
-      {"*", "", true},    {"*c", "abc", true}, {"a*c", "ac", true},  {"a*c*", "abcd", true},
-      {"a*b", "acc", false}, {"abc", "abcd", false}, {"", "", true}, {"*a*a", "aaa", true},
+      {"a*", "", false},     {"**", "", true},       {"a?c", "abc", true}, {"a?c", "ac", false},
+      {"*", "", true},       {"*c", "abc", true},    {"a*c", "ac", true},  {"a*c*", "abcd", true},
+      {"a*b", "acc", false}, {"abc", "abcd", false}, {"", "", true},       {"*a*a", "aaa", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GlobMatch(c.pattern, std::strlen(c.pattern), c.text, std::strlen(c.text)), c.match)
@@ -75,10 +70,10 @@ TEST(GlobMatchTest, Table) {
 }
 
 TEST(SetModuleVlogLevelTest, ReportsAndUpdatesTheMatchingRule) {
-  EXPECT_EQ(SetModuleVlogLevel("foo*", 1), 0);     // new rule, default before
-  EXPECT_EQ(SetModuleVlogLevel("foobar", 3), 1);   // covered by "foo*": no rule added
-  EXPECT_EQ(LevelOf("foobar.cc"), 1);              // "foo*" unchanged
-  EXPECT_EQ(SetModuleVlogLevel("foo*", 4), 1);     // exact pattern: updated
+  EXPECT_EQ(SetModuleVlogLevel("foo*", 1), 0);    // new rule, default before
+  EXPECT_EQ(SetModuleVlogLevel("foobar", 3), 1);  // covered by "foo*": no rule added
+  EXPECT_EQ(LevelOf("foobar.cc"), 1);             // "foo*" unchanged
+  EXPECT_EQ(SetModuleVlogLevel("foo*", 4), 1);    // exact pattern: updated
   EXPECT_EQ(LevelOf("foobar.cc"), 4);
 }
 
@@ -92,8 +87,8 @@ TEST(SetModuleVlogLevelTest, LevelsAreClampedAndNeverMeanDefault) {
 TEST(ParseVmoduleTest, APatternRunsFromTheCommaToTheNextEquals) {
   EXPECT_TRUE(ParseVmodule("vmodule", "a=1,b,c=3,d=x,e=5"));
   EXPECT_EQ(LevelOf("a.cc"), 1);
-  EXPECT_EQ(LevelOf("b,c.cc"), 3);   // "b,c" is one pattern
-  EXPECT_EQ(LevelOf("d.cc"), 0);     // level did not parse
+  EXPECT_EQ(LevelOf("b,c.cc"), 3);  // "b,c" is one pattern
+  EXPECT_EQ(LevelOf("d.cc"), 0);    // level did not parse
   EXPECT_EQ(LevelOf("e.cc"), 5);
 }
 

@@ -53,8 +53,8 @@ TEST(CriticalZoneTableTest, HoldsVersionTwoData) {
 
 TEST(ZoneInfoSourceFactoryTest, CriticalZoneWhenTheLoaderHasNothing) {
   base_logging::InstallRawLogHooks();
-  for (const char* name : {"America/Los_Angeles", "crit:America/Los_Angeles",
-                           "crit:crit:America/Los_Angeles"}) {
+  for (const char* name :
+       {"America/Los_Angeles", "crit:America/Los_Angeles", "crit:crit:America/Los_Angeles"}) {
     EmptyLoader loader;
     ::testing::internal::CaptureStderr();
     std::unique_ptr<ZoneInfoSource> source = ZoneInfoSourceFactory(name, loader.factory());
@@ -62,7 +62,8 @@ TEST(ZoneInfoSourceFactoryTest, CriticalZoneWhenTheLoaderHasNothing) {
     ASSERT_NE(source, nullptr) << name;
     EXPECT_NE(dynamic_cast<CriticalZoneInfoSource*>(source.get()), nullptr);
     EXPECT_THAT(loader.asked, ElementsAre(name));
-    EXPECT_THAT(log, ContainsRegex("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ zone_info_source\\.cc:132\\] RAW: Falling back to critical "
+    EXPECT_THAT(log, ContainsRegex("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ "
+                                   "zone_info_source\\.cc:132] RAW: Falling back to critical "
                                    "America/Los_Angeles zoneinfo data\n"));
     const ZoneInfoEntry& zone = LosAngeles();
     EXPECT_EQ(ReadAll(*source), std::string(zone.data, zone.size));

@@ -78,8 +78,8 @@ std::unique_ptr<ZoneInfoSource> LoadCriticalZoneInfo(const std::string& name) {
   return std::make_unique<CriticalZoneInfoSource>(entry->data, entry->size);
 }
 
-std::unique_ptr<ZoneInfoSource> ZoneInfoSourceFactory(const std::string& name,
-                                                      const DefaultZoneInfoFactory& default_factory) {
+std::unique_ptr<ZoneInfoSource> ZoneInfoSourceFactory(
+    const std::string& name, const DefaultZoneInfoFactory& default_factory) {
   if (name == "Etc/Unknown") return ZoneInfoSourceFactory("Etc/GMT", default_factory);
   if (auto source = LoadEmbeddedZoneInfo(name)) return source;
   if (!default_factory) std::abort();

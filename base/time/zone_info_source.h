@@ -59,8 +59,8 @@ using DefaultZoneInfoFactory =
 
 // The source of name, in the order above; null when no source has it. An
 // empty default_factory aborts the process.
-std::unique_ptr<ZoneInfoSource> ZoneInfoSourceFactory(const std::string& name,
-                                                      const DefaultZoneInfoFactory& default_factory);
+std::unique_ptr<ZoneInfoSource> ZoneInfoSourceFactory(
+    const std::string& name, const DefaultZoneInfoFactory& default_factory);
 
 // Embedded zone data of name ("mem:" prefixes dropped), or null.
 std::unique_ptr<ZoneInfoSource> LoadEmbeddedZoneInfo(const std::string& name);

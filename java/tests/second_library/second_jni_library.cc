@@ -25,8 +25,9 @@ extern "C" {
 
 // Writes "second library: <text>" as a raw WARNING line and returns what
 // reached standard error (captured through a pipe for the call).
-JNIEXPORT jstring JNICALL Java_com_norvane_tavlo_runtime_SecondJniLibrary_rawLogLine(
-    JNIEnv* env, jclass, jstring text) {
+JNIEXPORT jstring JNICALL Java_com_norvane_tavlo_runtime_SecondJniLibrary_rawLogLine(JNIEnv* env,
+                                                                                     jclass,
+                                                                                     jstring text) {
   const std::string message = ToString(env, text);
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return nullptr;
@@ -45,15 +46,16 @@ JNIEXPORT jstring JNICALL Java_com_norvane_tavlo_runtime_SecondJniLibrary_rawLog
 }
 
 // Sends text to Abseil's internal log function of this library.
-JNIEXPORT void JNICALL Java_com_norvane_tavlo_runtime_SecondJniLibrary_internalLog(
-    JNIEnv* env, jclass, jstring text) {
+JNIEXPORT void JNICALL Java_com_norvane_tavlo_runtime_SecondJniLibrary_internalLog(JNIEnv* env,
+                                                                                   jclass,
+                                                                                   jstring text) {
   ABSL_INTERNAL_LOG(WARNING, ToString(env, text));
 }
 
 // The file of the shared object that holds this library's internal log
 // function.
-JNIEXPORT jstring JNICALL Java_com_norvane_tavlo_runtime_SecondJniLibrary_internalLogOwner(
-    JNIEnv* env, jclass) {
+JNIEXPORT jstring JNICALL
+Java_com_norvane_tavlo_runtime_SecondJniLibrary_internalLogOwner(JNIEnv* env, jclass) {
   Dl_info info;
   const auto hook = absl::raw_logging_internal::internal_log_function.Load();
   if (dladdr(reinterpret_cast<void*>(hook), &info) == 0) return nullptr;

@@ -1,11 +1,10 @@
 // A message of the protobuf library itself reaches the runtime's log.
 #include <android/log_capture.h>
-#include <google/protobuf/text_format.h>
 #include <gmock/gmock.h>
+#include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "learning/halvern/zentrope/classifier/message_classifier.pb.h"
 
@@ -20,11 +19,10 @@ TEST(ProtobufLogBridgeTest, TextFormatErrorIsLoggedWithProtobufsPlace) {
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_EQ(captured[0].priority, 6);
   EXPECT_EQ(captured[0].tag, "native");
-  EXPECT_TRUE(std::regex_match(
-      captured[0].text,
-      std::regex("text_format\\.cc:[0-9]+ Error parsing text-format "
-                 "halvern\\.zentrope\\.classifier\\.ClassifierProto: 1:14: Message type .* has no field named \"no_such_field\"\\.\n")))
-      << captured[0].text;
+  EXPECT_THAT(captured[0].text,
+              ::testing::MatchesRegex("text_format\\.cc:[0-9]+ Error parsing text-format "
+                                      "halvern\\.zentrope\\.classifier\\.ClassifierProto: 1:14: "
+                                      "Message type .* has no field named \"no_such_field\"\\.\n"));
 }
 
 }  // namespace
