@@ -1,8 +1,8 @@
 // What loading a JNI library sets up. A JNI library has no load hook and no
 // thread of its own: these static initialisers run, in the order they stand
 // here, on the thread that loads the library. base_jni_library links this
-// file into every JNI library (it also brings in the zone source, whose
-// factory replaces Abseil's default).
+// file into every JNI library, and with it the zone source, whose factory
+// replaces Abseil's default.
 //
 // Each JNI library carries its own copy of base and of Abseil, so each load
 // registers into its own copy: its raw-log hooks, internal log function,
@@ -16,7 +16,6 @@
 #include "base/norvaneinit.h"
 #include "base/per_thread.h"
 #include "base/raw_log_hooks.h"
-#include "base/time/zone_info_source.h"
 #include "base/vlog_is_on.h"
 
 namespace base {
@@ -69,10 +68,6 @@ const bool kRawLogHooksInstalled = [] {
   base_logging::InstallRawLogHooks();
   return true;
 }();
-
-// Links the zone source in: its factory replaces Abseil's default.
-[[maybe_unused]] const void* const kZoneSourceFactory =
-    &absl::time_internal::cctz_extension::zone_info_source_factory;
 
 // The verbose-logging rules. A plain value, not an Abseil flag, so the
 // validator is refused with a WARNING at every load and the rules stay

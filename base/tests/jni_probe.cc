@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "absl/base/internal/raw_logging.h"
+#include "absl/time/time.h"
 #include "base/logging.h"
 
 #define PROBE_STRINGIFY_(x) #x
@@ -53,6 +54,13 @@ __attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME,
 __attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME,
                                                          _internalLog)(const char* text) {
   ABSL_INTERNAL_LOG(WARNING, std::string("probe ") + kProbeName + ": " + text);
+}
+
+// True when this library's Abseil loads a zone that only the runtime's
+// critical table has.
+__attribute__((visibility("default"))) bool PROBE_EXPORT(JNI_PROBE_NAME, _loadsCriticalZone)() {
+  absl::TimeZone zone;
+  return absl::LoadTimeZone("crit:America/Los_Angeles", &zone);
 }
 
 // The file of the library that holds this library's Abseil internal log

@@ -95,14 +95,17 @@ bool Matches(const std::string& text, const std::string& pattern) {
       Fail(std::string("internal log function of ") + library.probe + " lies in " +
            (owner ? owner : "nothing"));
     }
+    if (!Lookup<bool (*)()>(handles[i], library, "_loadsCriticalZone")()) {
+      Fail(std::string("probe ") + library.probe + " does not use the runtime's zone source");
+    }
     android_log::Clear();
     Lookup<void (*)(const char*)>(handles[i], library, "_log")("hello");
     Lookup<void (*)(const char*)>(handles[i], library, "_internalLog")("inside");
     Lookup<void (*)(const char*)>(handles[i], library, "_rawLog")("raw");
     const std::string name = library.probe;
     const std::vector<android_log::Entry> expected = {
-        {4, "native", "jni_probe.cc:35 probe " + name + ": hello\n"},
-        {5, "native", "jni_probe.cc:55 probe " + name + ": inside\n"},
+        {4, "native", "jni_probe.cc:36 probe " + name + ": hello\n"},
+        {5, "native", "jni_probe.cc:56 probe " + name + ": inside\n"},
     };
     const std::vector<android_log::Entry> captured = android_log::Captured();
     if (captured != expected) {
@@ -129,7 +132,7 @@ bool Matches(const std::string& text, const std::string& pattern) {
   for (const Library* library : libraries) {
     if (library->probe == nullptr) continue;
     const std::string raw_line =
-        std::string("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ jni_probe\\.cc:") + "50] RAW: probe " +
+        std::string("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ jni_probe\\.cc:") + "51] RAW: probe " +
         library->probe + ": raw\n";
     if (!Matches(text.str(), ".*" + raw_line + ".*")) {
       Fail(std::string("no prefixed raw line of probe ") + library->probe + " in:\n" + text.str());
@@ -186,7 +189,7 @@ TEST_F(TwoJniLibrariesDeathTest, CheckFailureInTheSecondLibraryAborts) {
         Lookup<void (*)(int)>(b, kProbeB, "_failCheck")(1);
       },
       ::testing::KilledBySignal(SIGABRT),
-      ::testing::HasSubstr("native : jni_probe.cc:44 Check failed: value == 2 (1 vs. 2) in "
+      ::testing::HasSubstr("native : jni_probe.cc:45 Check failed: value == 2 (1 vs. 2) in "
                            "probe b\n"));
 }
 
