@@ -26,21 +26,26 @@ void AppendToStringWithArg(const char* text, void* arg) {
 
 }  // namespace
 
+void FormatStackTraceLine(const void* pc, char* line, int size) {
+  char symbol[kSymbolSize];
+  // A return address may lie just past the end of its caller's function;
+  // the byte before it belongs to the call itself.
+  const char* name = "(unknown)";
+  if (absl::Symbolize(static_cast<const char*>(pc) - 1, symbol, sizeof symbol) ||
+      absl::Symbolize(pc, symbol, sizeof symbol)) {
+    name = symbol;
+  }
+  std::snprintf(line, static_cast<size_t>(size), "%s@ %*p  %s\n", kLinePrefix, kAddressWidth, pc,
+                name);
+}
+
 // Never inlined, so that its own frame is the one it skips.
 __attribute__((noinline)) void DumpStackTrace(int skip, StackTraceWriter writer, void* arg) {
   void* pcs[kMaxFrames];
   const int depth = absl::GetStackTrace(pcs, kMaxFrames, skip + 1);
   for (int i = 0; i < depth; ++i) {
-    char symbol[kSymbolSize];
-    // A return address may lie just past the end of its caller's function;
-    // the byte before it belongs to the call itself.
-    const char* name = "(unknown)";
-    if (absl::Symbolize(static_cast<char*>(pcs[i]) - 1, symbol, sizeof symbol) ||
-        absl::Symbolize(pcs[i], symbol, sizeof symbol)) {
-      name = symbol;
-    }
     char line[kLineSize];
-    std::snprintf(line, sizeof line, "%s@ %*p  %s\n", kLinePrefix, kAddressWidth, pcs[i], name);
+    FormatStackTraceLine(pcs[i], line, sizeof line);
     writer(line, arg);
   }
 }

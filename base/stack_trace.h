@@ -16,6 +16,10 @@ using StackTraceWriter = void (*)(const char* text, void* arg);
 // Lines longer than 1023 characters are cut.
 void DumpStackTrace(int skip, StackTraceWriter writer, void* arg);
 
+// Formats the dump line of return address pc into line[0, size): its symbol
+// (looked up for pc - 1, then pc) or "(unknown)".
+void FormatStackTraceLine(const void* pc, char* line, int size);
+
 // Dumps the stack of the caller to standard error and aborts.
 [[noreturn]] void DumpStackTraceAndAbort();
 

@@ -111,6 +111,15 @@ TEST(StackTraceTest, OneSymbolisedLinePerFrameInnermostFirst) {
   EXPECT_LE(lines.size(), 32u);
 }
 
+TEST(StackTraceTest, AnAddressWithoutSymbol) {
+  char line[1024];
+  FormatStackTraceLine(reinterpret_cast<const void*>(0x1234), line, sizeof line);
+  EXPECT_STREQ(line, "    @     0x1234  (unknown)\n");
+  char short_line[12];
+  FormatStackTraceLine(reinterpret_cast<const void*>(0x1234), short_line, sizeof short_line);
+  EXPECT_STREQ(short_line, "    @     0");  // cut at the buffer
+}
+
 TEST(StackTraceTest, TextBeginsWithItsTitle) {
   const std::string text = CurrentStackTraceText();
   EXPECT_THAT(text, StartsWith("Stack trace:\n    @ "));
