@@ -30,8 +30,7 @@ const char* Basename(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-// A standard mutex rather than Abseil's: the system's shared Abseil is not
-// built for ThreadSanitizer, which then could not see this lock.
+// The registered sinks, guarded by their mutex.
 struct SinkList {
   std::mutex mutex;
   std::vector<LogSink*> sinks;  // guarded by mutex
@@ -119,6 +118,12 @@ LogMessage::~LogMessage() {
   errno = saved_errno_;
 }
 
+void LogMessage::SetSourcePlace(const char* file, int line) {
+  record_->file = file;
+  record_->basename = Basename(file);
+  record_->line = line;
+}
+
 LogMessage& LogMessage::operator<<(const std::string& s) {
   stream_ << s;
   return *this;
@@ -130,7 +135,9 @@ void LogMessage::Emit() {
   }
   if (output_vector_ != nullptr) {
     output_vector_->push_back(text_);
-    return;
+    // The process ends right after a FATAL message, so its collector never
+    // reads the vector: the text is written out as well.
+    if (record_->severity != FATAL) return;
   }
   if (output_string_ != nullptr) *output_string_ = text_;
   record_->text = text_;

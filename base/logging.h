@@ -86,11 +86,16 @@ class LogMessage {
 
   std::ostream& stream() { return stream_; }
 
+  // Reports file (borrowed, as in the constructor) and line as the message's
+  // source place instead of the ones it was created with.
+  void SetSourcePlace(const char* file, int line);
+
   // Streams s and gives the message back, so further operands can follow.
   LogMessage& operator<<(const std::string& s);
 
-  // The finished text goes only into *out (no output, no sinks). out is
-  // borrowed and must outlive the message.
+  // The finished text goes only into *out (no output, no sinks), except for
+  // a FATAL message, which is also written out before the process aborts.
+  // out is borrowed and must outlive the message.
   void SetOutputVector(std::vector<std::string>* out) { output_vector_ = out; }
 
   // The finished text is also assigned to *out; output happens as usual.

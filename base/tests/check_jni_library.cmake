@@ -1,5 +1,6 @@
 # Fails unless the shared library LIBRARY exports nothing but Java_* symbols
-# and does not itself register any process-wide Abseil hook.
+# and takes nothing of Abseil from outside itself (it carries a private copy,
+# so its hooks and registries cannot be another library's).
 #   cmake -DNM=<nm> -DLIBRARY=<path> -P check_jni_library.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE defined RESULT_VARIABLE status)
@@ -23,6 +24,6 @@ if(exports EQUAL 0)
 endif()
 
 execute_process(COMMAND ${NM} -D -C --undefined-only ${LIBRARY} OUTPUT_VARIABLE undefined)
-if(undefined MATCHES "raw_logging_internal::Register")
-  message(SEND_ERROR "${LIBRARY} registers an Abseil raw-logging hook itself")
+if(undefined MATCHES "absl::")
+  message(SEND_ERROR "${LIBRARY} binds to an Abseil outside itself")
 endif()

@@ -1,5 +1,9 @@
 // A stand-in JNI library that carries base, built twice (probe "a" and "b")
 // to show that two such libraries coexist in one process.
+#include <dlfcn.h>
+
+#include "absl/base/internal/raw_logging.h"
+#include "absl/time/time.h"
 #include "base/logging.h"
 
 #define PROBE_STRINGIFY_(x) #x
@@ -39,6 +43,34 @@ __attribute__((visibility("default"))) void* PROBE_EXPORT(JNI_PROBE_NAME, _baseF
 
 __attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME, _failCheck)(int value) {
   CHECK_EQ(value, 2) << "in probe " << kProbeName;
+}
+
+// A raw line and an internal Abseil message through this library's Abseil.
+__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME,
+                                                         _rawLog)(const char* text) {
+  ABSL_RAW_LOG(WARNING, "probe %s: %s", kProbeName, text);
+}
+
+__attribute__((visibility("default"))) void PROBE_EXPORT(JNI_PROBE_NAME,
+                                                         _internalLog)(const char* text) {
+  ABSL_INTERNAL_LOG(WARNING, std::string("probe ") + kProbeName + ": " + text);
+}
+
+// True when this library's Abseil loads a zone that only the runtime's
+// critical table has.
+__attribute__((visibility("default"))) bool PROBE_EXPORT(JNI_PROBE_NAME, _loadsCriticalZone)() {
+  absl::TimeZone zone;
+  return absl::LoadTimeZone("crit:America/Los_Angeles", &zone);
+}
+
+// The file of the library that holds this library's Abseil internal log
+// function, or null.
+__attribute__((visibility("default"))) const char* PROBE_EXPORT(JNI_PROBE_NAME,
+                                                                _internalLogOwner)() {
+  Dl_info info;
+  const auto hook = absl::raw_logging_internal::internal_log_function.Load();
+  if (dladdr(reinterpret_cast<void*>(hook), &info) == 0) return nullptr;
+  return info.dli_fname;
 }
 
 }  // extern "C"

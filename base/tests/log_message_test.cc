@@ -266,15 +266,15 @@ TEST_F(LogMessageDeathTest, PlainMessageOfSeverityFatalAborts) {
               FatalOutput("g.cc:12 plain"));
 }
 
-TEST_F(LogMessageDeathTest, FatalWithOutputVectorWritesNothingAndStillAborts) {
+TEST_F(LogMessageDeathTest, FatalWithOutputVectorStillWritesItsTextAndAborts) {
   EXPECT_EXIT(
       {
         std::vector<std::string> out;
         FatalLogMessage message("h.cc", 1);
         message.SetOutputVector(&out);
-        message.stream() << "quiet";
+        message.stream() << "not lost";
       },
-      KilledBySignal(SIGABRT), ::testing::Not(::testing::HasSubstr("quiet")));
+      KilledBySignal(SIGABRT), FatalOutput("h.cc:1 not lost"));
 }
 
 }  // namespace

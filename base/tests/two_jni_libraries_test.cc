@@ -1,99 +1,149 @@
 // Loads two shared libraries that both carry base into one process, in both
-// orders, as the messaging application loads its two JNI libraries. Each
-// scenario runs in a child process of its own, so that each starts with no
-// library loaded.
+// orders, as the messaging application loads its two JNI libraries: two
+// stand-in libraries, and (when it is built) the classifier's JNI library
+// beside a stand-in. Each scenario runs in a child process of its own, so
+// that each starts with no library loaded.
 #include <android/log_capture.h>
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "absl/base/internal/raw_logging.h"
-
 namespace {
 
-struct Probe {
-  const char* name;
+// A library to load; probe is the name in its test exports, or null for a
+// real JNI library that has none.
+struct Library {
+  const char* probe;
   const char* path;
 };
 
-constexpr Probe kProbeA = {"a", JNI_PROBE_A_PATH};
-constexpr Probe kProbeB = {"b", JNI_PROBE_B_PATH};
+constexpr Library kProbeA = {"a", JNI_PROBE_A_PATH};
+constexpr Library kProbeB = {"b", JNI_PROBE_B_PATH};
+#ifdef QUELLOR_JNI_PATH
+constexpr Library kQuellor = {nullptr, QUELLOR_JNI_PATH};
+#endif
+
+// Where failures are reported: standard error before the capture begins.
+int report_fd = 2;
 
 [[noreturn]] void Fail(const std::string& why) {
-  std::fprintf(stderr, "FAILED: %s\n", why.c_str());
+  dprintf(report_fd, "FAILED: %s\n", why.c_str());
   std::exit(1);
 }
 
 template <typename Fn>
-Fn Lookup(void* handle, const Probe& probe, const char* suffix) {
-  const std::string symbol = std::string("Java_base_JniProbe_") + probe.name + suffix;
+Fn Lookup(void* handle, const Library& library, const char* suffix) {
+  const std::string symbol = std::string("Java_base_JniProbe_") + library.probe + suffix;
   void* address = dlsym(handle, symbol.c_str());
   if (address == nullptr) Fail("no symbol " + symbol);
   return reinterpret_cast<Fn>(address);
 }
 
-void* Load(const Probe& probe, int mode) {
-  void* handle = dlopen(probe.path, mode);
+void* Load(const Library& library, int mode) {
+  void* handle = dlopen(library.path, mode);
   if (handle == nullptr) Fail(std::string("dlopen: ") + dlerror());
   return handle;
 }
 
-std::string LoadedLine(const Probe& probe) {
-  return std::string("jni_probe.cc:") + "19 probe " + probe.name + " loaded\n";
+// The load warning of the flags layer: written once by every load.
+constexpr char kLoadWarning[] =
+    "commandlineflags\\.cc:943 Ignoring RegisterValidateFunction\\(\\) for flag pointer "
+    "0x[0-9a-f]+: no flag found at that address\n";
+
+bool Matches(const std::string& text, const std::string& pattern) {
+  return ::testing::Value(text, ::testing::MatchesRegex(pattern));
 }
 
 // Loads first, then second, and exits 0 when each library ran its own load
 // registrations exactly once, logs through the one shared Android log, keeps
-// its own private copy of base, and neither touched Abseil's hooks.
-[[noreturn]] void LoadBothAndExit(const Probe& first, const Probe& second, int mode) {
+// its own private copy of base and Abseil, and its raw-log and internal-log
+// hooks are its own.
+[[noreturn]] void LoadBothAndExit(const Library& first, const Library& second, int mode) {
+  char stderr_path[] = "/tmp/two_jni_stderrXXXXXX";
+  report_fd = dup(2);
+  const int stderr_file = mkstemp(stderr_path);
+  if (stderr_file < 0 || dup2(stderr_file, 2) < 0) Fail("no standard-error capture");
   android_log::Clear();
-  const auto abseil_log_function = absl::raw_logging_internal::internal_log_function.Load();
-  void* first_handle = Load(first, mode);
-  void* second_handle = Load(second, mode);
+  void* handles[2] = {Load(first, mode), Load(second, mode)};
+  const Library* libraries[2] = {&first, &second};
 
-  for (const auto& [probe, handle] :
-       {std::pair{first, first_handle}, std::pair{second, second_handle}}) {
-    if (Lookup<int (*)()>(handle, probe, "_loadCount")() != 1) {
-      Fail(std::string("probe ") + probe.name + " not loaded exactly once");
+  int warnings = 0;
+  for (const auto& entry : android_log::Captured()) {
+    if (entry.priority == 5 && Matches(entry.text, kLoadWarning)) ++warnings;
+  }
+  if (warnings != 2) Fail("load warnings: " + std::to_string(warnings) + ", not one per library");
+
+  std::vector<void*> base_copies;
+  for (int i = 0; i < 2; ++i) {
+    const Library& library = *libraries[i];
+    if (library.probe == nullptr) continue;
+    if (Lookup<int (*)()>(handles[i], library, "_loadCount")() != 1) {
+      Fail(std::string("probe ") + library.probe + " not loaded exactly once");
     }
-    Lookup<void (*)(const char*)>(handle, probe, "_log")("hello");
+    const char* owner = Lookup<const char* (*)()>(handles[i], library, "_internalLogOwner")();
+    if (owner == nullptr || std::string(owner) != library.path) {
+      Fail(std::string("internal log function of ") + library.probe + " lies in " +
+           (owner ? owner : "nothing"));
+    }
+    if (!Lookup<bool (*)()>(handles[i], library, "_loadsCriticalZone")()) {
+      Fail(std::string("probe ") + library.probe + " does not use the runtime's zone source");
+    }
+    android_log::Clear();
+    Lookup<void (*)(const char*)>(handles[i], library, "_log")("hello");
+    Lookup<void (*)(const char*)>(handles[i], library, "_internalLog")("inside");
+    Lookup<void (*)(const char*)>(handles[i], library, "_rawLog")("raw");
+    const std::string name = library.probe;
+    const std::vector<android_log::Entry> expected = {
+        {4, "native", "jni_probe.cc:36 probe " + name + ": hello\n"},
+        {5, "native", "jni_probe.cc:56 probe " + name + ": inside\n"},
+    };
+    const std::vector<android_log::Entry> captured = android_log::Captured();
+    if (captured != expected) {
+      std::string got;
+      for (const auto& e : captured) got += std::to_string(e.priority) + " " + e.text;
+      Fail("unexpected log entries of probe " + name + ":\n" + got);
+    }
+    base_copies.push_back(Lookup<void* (*)()>(handles[i], library, "_baseFunction")());
   }
-  const std::vector<android_log::Entry> expected = {
-      {5, "native", LoadedLine(first)},
-      {5, "native", LoadedLine(second)},
-      {4, "native", std::string("jni_probe.cc:32 probe ") + first.name + ": hello\n"},
-      {4, "native", std::string("jni_probe.cc:32 probe ") + second.name + ": hello\n"},
-  };
-  const std::vector<android_log::Entry> captured = android_log::Captured();
-  if (captured != expected) {
-    std::string got;
-    for (const auto& e : captured) got += std::to_string(e.priority) + " " + e.text;
-    Fail("unexpected log entries:\n" + got);
+  if (base_copies.size() == 2 && base_copies[0] == base_copies[1]) {
+    Fail("the libraries share one copy of base");
   }
-
-  void* first_base = Lookup<void* (*)()>(first_handle, first, "_baseFunction")();
-  void* second_base = Lookup<void* (*)()>(second_handle, second, "_baseFunction")();
-  if (first_base == second_base) Fail("the libraries share one copy of base");
   if (dlsym(RTLD_DEFAULT, "_ZN12base_logging8StrErrorB5cxx11Ei") != nullptr ||
       dlsym(RTLD_DEFAULT, "_ZN12base_logging8StrErrorEi") != nullptr) {
     Fail("base is visible process-wide");
   }
-  if (absl::raw_logging_internal::internal_log_function.Load() != abseil_log_function) {
-    Fail("a library replaced Abseil's internal log function");
+
+  // Every probe's raw line carries its own library's prefix.
+  std::fflush(stderr);
+  std::ifstream captured(stderr_path);
+  std::stringstream text;
+  text << captured.rdbuf();
+  unlink(stderr_path);
+  for (const Library* library : libraries) {
+    if (library->probe == nullptr) continue;
+    const std::string raw_line =
+        std::string("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ jni_probe\\.cc:") + "51] RAW: probe " +
+        library->probe + ": raw\n";
+    if (!Matches(text.str(), ".*" + raw_line + ".*")) {
+      Fail(std::string("no prefixed raw line of probe ") + library->probe + " in:\n" + text.str());
+    }
   }
   std::exit(0);
 }
 
 struct Scenario {
-  Probe first;
-  Probe second;
+  Library first;
+  Library second;
   int mode;
   const char* label;
 };
@@ -102,7 +152,10 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.label; }
 
 class TwoJniLibrariesTest : public ::testing::TestWithParam<Scenario> {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override {
+    unsetenv("ANDROID_LOG_FILE");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
 };
 
 TEST_P(TwoJniLibrariesTest, BothLoadAndKeepTheirOwnRuntime) {
@@ -115,7 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scenario{kProbeA, kProbeB, RTLD_NOW | RTLD_LOCAL, "AThenBLocal"},
                       Scenario{kProbeB, kProbeA, RTLD_NOW | RTLD_LOCAL, "BThenALocal"},
                       Scenario{kProbeA, kProbeB, RTLD_NOW | RTLD_GLOBAL, "AThenBGlobal"},
-                      Scenario{kProbeB, kProbeA, RTLD_NOW | RTLD_GLOBAL, "BThenAGlobal"}),
+                      Scenario{kProbeB, kProbeA, RTLD_NOW | RTLD_GLOBAL, "BThenAGlobal"}
+#ifdef QUELLOR_JNI_PATH
+                      ,
+                      Scenario{kQuellor, kProbeB, RTLD_NOW | RTLD_LOCAL, "QuellorThenB"},
+                      Scenario{kProbeB, kQuellor, RTLD_NOW | RTLD_LOCAL, "BThenQuellor"},
+                      Scenario{kQuellor, kProbeB, RTLD_NOW | RTLD_GLOBAL, "QuellorThenBGlobal"},
+                      Scenario{kProbeB, kQuellor, RTLD_NOW | RTLD_GLOBAL, "BThenQuellorGlobal"}
+#endif
+                      ),
     [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.label; });
 
 using TwoJniLibrariesDeathTest = TwoJniLibrariesTest;
@@ -128,7 +189,7 @@ TEST_F(TwoJniLibrariesDeathTest, CheckFailureInTheSecondLibraryAborts) {
         Lookup<void (*)(int)>(b, kProbeB, "_failCheck")(1);
       },
       ::testing::KilledBySignal(SIGABRT),
-      ::testing::HasSubstr("native : jni_probe.cc:41 Check failed: value == 2 (1 vs. 2) in "
+      ::testing::HasSubstr("native : jni_probe.cc:45 Check failed: value == 2 (1 vs. 2) in "
                            "probe b\n"));
 }
 
