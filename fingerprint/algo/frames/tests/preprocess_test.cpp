@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alg_api.h"
+#include "frames/finger_detect.h"
 #include "frames/finger_detect_cover.h"
 #include "frames/preprocess.h"
 #include "heap_checked_test.h"
@@ -200,6 +201,40 @@ TEST_F(PreProcessTest, AFailedAllocationLeavesEverythingAsItWas) {
     }
     EXPECT_GE(refusals, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t fnv1a(const void* data, size_t bytes, uint64_t hash = 0xCBF29CE484222325ull) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001B3ull;
+  return hash;
+}
+
+// The whole state after integer-built frames through learning, refresh and
+// detection: the same hash on every host and word size (scripts/test32
+// runs it on a 32-bit build), and a change in any rounding step shows.
+TEST_F(PreProcessTest, GoldenStateAfterLearningRefreshAndDetection) {
+  initialise();
+  uint64_t hash = fnv1a(state.get(), sizeof(PreProcessState));
+  for (int32_t k = 0; k < 14; ++k) {
+    ASSERT_EQ(process(synthetic_frames::finger(280 + 5 * k, 200 + 7 * k, k), kPreProcessInvert, 1), ALG_OK);
+    hash = fnv1a(state.get(), sizeof(PreProcessState), hash);
+  }
+  int32_t mode = kModeNormalFrame;
+  for (int32_t k = 0; k < 4; ++k) {
+    std::vector<uint16_t> frame = synthetic_frames::finger(300, 250, k);
+    const int32_t down = isFingerDown(frame.data(), state.get(), &mode, 5);
+    frame = synthetic_frames::background();
+    const int32_t up = isFingerUp(frame.data(), state.get(), &mode);
+    hash = fnv1a(&down, sizeof down, fnv1a(&up, sizeof up, hash));
+    hash = fnv1a(state.get(), sizeof(PreProcessState), hash);
+  }
+  EXPECT_EQ(state->learnCount, 14);
+  EXPECT_EQ(state->convergence, 1);
+  EXPECT_EQ(hash, 0x1F0CE51DEB76AF2Full);
 }
 
 }  // namespace
