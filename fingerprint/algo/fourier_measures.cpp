@@ -113,7 +113,8 @@ void magnitudeRange(int32_t n, const int64_t* m, int64_t* minOut, int64_t* maxOu
 }
 
 // (m − lo) × 255000 / (hi − lo), signed 64-bit truncating; 0 for a flat
-// spectrum. Magnitudes of 8-bit images stay below 2^38, so the product fits.
+// spectrum. A magnitude is at most about 256 × 2^31.5 (both parts of a bin
+// are 32-bit values), so the product stays below 2^58.
 int64_t normalised(int64_t m, int64_t lo, int64_t hi) {
   if (hi == lo) return 0;
   return ((m - lo) * 255000) / (hi - lo);
@@ -162,7 +163,7 @@ int32_t annulusMean(int32_t n, int32_t log2n, const AlgImage* image, int32_t wid
 
 }  // namespace
 
-void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
+bool spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
                  uint32_t* axisSum) {
   constexpr int32_t n = 128;
   *ringSum = 0;
@@ -171,10 +172,10 @@ void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t*
   const int32_t cols = width < 0 ? 0 : (width > n ? n : width);
   const int32_t rows = height < 0 || cols == 0 ? 0 : (height > n ? n : height);
   SpectrumBuffers b;
-  if (!allocateBuffers(n, 4, &b)) return;
+  if (!allocateBuffers(n, 4, &b)) return false;
   if (!transform2d(n, 7, static_cast<const uint8_t*>(image->data), width, rows, cols, &b)) {
     releaseBuffers(&b);
-    return;
+    return false;
   }
   const auto* re = static_cast<const int32_t*>(b.outRe->data);
   const auto* im = static_cast<const int32_t*>(b.outIm->data);
@@ -204,6 +205,7 @@ void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t*
   *ringSum = ring;
   *axisSum = axis;
   releaseBuffers(&b);
+  return true;
 }
 
 void spectrum64(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {
@@ -215,9 +217,9 @@ void spectrum32(const AlgImage* image, int32_t width, int32_t /*height*/, int32_
 }
 
 void spectrum64Measure(const AlgImage* image, int32_t* measure) {
-  spectrum64(image, image->width, image->height, measure);
+  spectrum64(image, image->width & 255, image->height & 255, measure);
 }
 
 void spectrum32Measure(const AlgImage* image, int32_t* measure) {
-  spectrum32(image, image->width, image->height, measure);
+  spectrum32(image, image->width & 255, image->height & 255, measure);
 }

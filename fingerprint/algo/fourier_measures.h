@@ -9,7 +9,10 @@
 // N-point FFT of fft.h, and the magnitudes are placed centred:
 // F[k][l] (horizontal frequency k, vertical l) goes to row N − 1 − shift(l),
 // column shift(k), with shift(k) = k ± N/2. The zero-frequency term so lands
-// at row N/2 − 1, column N/2. With 8-bit input no butterfly wraps.
+// at row N/2 − 1, column N/2. The row transforms of 8-bit input never wrap;
+// the column transforms start from row spectra up to N × 65280 and do wrap
+// for bright images (a uniform 255 image already does), as the butterflies'
+// 32-bit arithmetic defines.
 //
 // Working memory (an N × N byte copy, four N × N 32-bit planes and the
 // magnitude image) comes from the memory hooks and is released before each
@@ -29,8 +32,9 @@
 // *ringSum = the 15 × 15 block of rows 57..71, columns 58..72 without row 64
 // and column 65 (196 magnitudes, the zero-frequency term among them);
 // *axisSum = columns 64..66 over rows 0..39 and 88..127 plus rows 63..65
-// over columns 0..39 and 88..127 (480 magnitudes).
-void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
+// over columns 0..39 and 88..127 (480 magnitudes). Returns false, with both
+// sums 0, when working memory cannot be obtained.
+bool spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
                  uint32_t* axisSum);
 
 // 64-point measure of the top-left 64 × 64 pixels of image (8-bit, rows
@@ -47,7 +51,9 @@ void spectrum64(const AlgImage* image, int32_t width, int32_t height, int32_t* m
 // (148 points).
 void spectrum32(const AlgImage* image, int32_t width, int32_t height, int32_t* measure);
 
-// spectrum64 / spectrum32 with image's own width and height.
+// spectrum64 / spectrum32 with the low byte of image's width and height (the
+// width being the row step: an image 256 or more pixels wide is read with
+// the step width & 255, always inside its first 64 or 32 rows).
 void spectrum64Measure(const AlgImage* image, int32_t* measure);
 void spectrum32Measure(const AlgImage* image, int32_t* measure);
 

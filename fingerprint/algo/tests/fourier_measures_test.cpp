@@ -417,6 +417,23 @@ TEST_F(SpectralMeasuresTest, MeasureWrappersUseTheImageWidth) {
   EXPECT_EQ(wrapped, runMeasure(32, p32, 32, 32));
 }
 
+// The wrappers pass the low byte of the size: an image 256 + N pixels wide
+// is read with rows N bytes apart, that is as its first N × N bytes.
+TEST_F(SpectralMeasuresTest, MeasureWrappersTakeTheLowByteOfTheSize) {
+  for (const int32_t n : {64, 32}) {
+    Pixels wide = ridges(256 + n, n, 6.0, 0.7, 30, 43);
+    AlgImage img = viewOf(wide, 256 + n, n);
+    int32_t measure = -1;
+    if (n == 64) {
+      spectrum64Measure(&img, &measure);
+    } else {
+      spectrum32Measure(&img, &measure);
+    }
+    EXPECT_EQ(measure, runMeasure(n, wide, n, n)) << n;
+    EXPECT_NE(measure, runMeasure(n, wide, 256 + n, n)) << n;
+  }
+}
+
 // Every allocation of a run fails once in turn (a sample of them for the
 // 128-point spectrum, which makes about two thousand): the outputs are then
 // 0 and nothing leaks.
