@@ -1,8 +1,8 @@
 // Preprocessing and detection on frames of the simulated sensor: bit-exact
 // against the literal model over sequences that pass through background
 // learning and refresh, the detection confusion table over scenes, the
-// flat-field residual over the teaching frames, and a raw frame through
-// preprocessing into feature extraction.
+// flat-field residual over the teaching frames, and raw frames through
+// preprocessing into quality grading and feature extraction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,26 +304,34 @@ TEST_F(FramesSimTest, FlatFieldResidualFallsOverTheTeachingFrames) {
   }
 }
 
-// A raw frame with a finger goes through preprocessing into feature
-// extraction on the image the trusted application would choose.
-TEST_F(FramesSimTest, ARawFrameBecomesFeatures) {
+// Raw frames go through preprocessing into quality grading and feature
+// extraction, on the image the trusted application would choose and the
+// difference map: every touch passes both, before and after the model
+// matures.
+TEST_F(FramesSimTest, RawFramesBecomeGradedFeatures) {
   const MasterPrint master = MasterPrint::generate(9);
   FingerScene scene(9);
   auto state = std::make_unique<PreProcessState>();
   int32_t mode = kModeInitialise;
   std::vector<uint16_t> frame = render(scene, kCalibratedLevel, 1);
   ASSERT_EQ(preProcess(frame.data(), kRawFrameBytes, state.get(), kPreProcessInvert, &mode, 700, 1), ALG_OK);
-  for (int32_t k = 0; k < 14; ++k) {
+  for (int32_t k = 0; k < 16; ++k) {
+    SCOPED_TRACE(testing::Message() << "frame " << k << ", learnCount " << state->learnCount);
     scene.place(touchAt(master, k % 3, -(k % 2), 1.0, 0, 40 + k));
     frame = render(scene, kCalibratedLevel, 10 + k);
     ASSERT_EQ(preProcess(frame.data(), kRawFrameBytes, state.get(), kPreProcessInvert, &mode, 700, 1), ALG_OK);
     uint8_t* chosen = state->learnCount <= kYoungModelLearnCount ? state->enhancedNorm : state->enhanced;
     std::vector<uint8_t> pixels(chosen, chosen + kFramePixels);
+    std::vector<uint8_t> diffMap(state->diffMap, state->diffMap + kFramePixels);
     FpImage image{pixels.data(), 80, 80, 8, 1, 1, 1};
+    int32_t quality = -1, area = -1;
+    const int32_t verdict = GainQua(&image, diffMap.data(), &quality, &area);
+    EXPECT_EQ(verdict, ALG_OK) << "quality " << quality << ", area " << area;
+    EXPECT_GE(area, 90);
     FtrHandle* handle = CreateFtr();
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(ComputeFtr(&image, handle), ALG_OK);
-    EXPECT_GE((*handle->ftr)->nKeypoints, 20) << "frame " << k << ", learnCount " << state->learnCount;
+    EXPECT_GE((*handle->ftr)->nKeypoints, 20);
     DestroyFtr(&handle);
   }
 }
