@@ -12,7 +12,9 @@
 #include "frames/finger_detect_resample.h"
 #include "frames/preprocess_steps.h"
 #include "frames/preprocess_stretch.h"
+#include "alg_image.h"
 #include "heap_checked_test.h"
+#include "smooth_image.h"
 #include "preprocess_model.h"
 
 namespace {
@@ -190,6 +192,59 @@ TEST_F(PreprocessStepsTest, StretchOfAFlatSourceIsBlackExceptWithinTheNoiseFloor
   EXPECT_EQ(out[kFramePixels - 2], 0);
   EXPECT_EQ(out[kFramePixels - 3], 255);
   EXPECT_EQ(out[kFramePixels - 4], 255);  // equal to the background
+}
+
+// Arithmetic that looks odd but is kept on purpose, one row each: what a
+// step stores and the value it is expected to give.
+TEST_F(PreprocessStepsTest, DeliberateArithmeticIsKept) {
+  auto state = std::make_unique<PreProcessState>();
+  std::vector<uint16_t> frame(kFramePixels, 0);
+  // diffMap keeps the low 8 bits: a difference of 4096 stores 0, 4111 stores 0, 4112 stores 1.
+  state->background[0] = 0, frame[0] = 4096;
+  state->background[1] = 0, frame[1] = 4112;
+  backgroundDiff(frame.data(), state.get());
+
+  // A level shift below 0 wraps through 16 bits, and the frame smoothing
+  // then reads the wrapped sample as a large unsigned value: row 0 holds
+  // one 0 among samples of 6000, mean 5925, so the 0 becomes 65536 − 925.
+  std::vector<uint16_t> rows(kFramePixels, 5000);
+  for (int32_t x = 0; x < kFrameWidth; ++x) rows[x] = x == 40 ? 0 : 6000;
+  normalizeRows(rows.data(), rows.data());
+  std::vector<uint16_t> smoothed = rows;
+  AlgImage image;
+  initImageHeader(&image, kFrameWidth, kFrameHeight, 2);
+  image.data = smoothed.data();
+  smoothImage(&image, &image, makePoint(-1, -1), kFrameKernel);
+
+  // The stretch substitutes 255 for s where the envelope span is 0, and a
+  // noise floor of 0 where no pixel leaves the background by more than 80
+  // (so no pixel is forced white): a 3 × 1 image 0, 1000, 0 spans 0 .. 1000.
+  const uint16_t raw[3] = {1000, 1000, 1000};
+  const int16_t background[3] = {1000, 1000, 1000};
+  const uint16_t src[3] = {0, 1000, 0};
+  uint8_t stretched[3];
+  uint16_t envelope[6];
+  stretchToU8(raw, background, src, stretched, 1, 3, true, envelope);
+  const uint16_t flatSrc[3] = {7, 7, 7};
+  uint8_t flat[3];
+  stretchToU8(raw, background, flatSrc, flat, 1, 3, true, envelope);
+
+  struct Row {
+    const char* what;
+    int64_t got, expected;
+  };
+  const Row table[] = {
+      {"diffMap of 4096 wraps to 0", state->diffMap[0], 0},
+      {"diffMap of 4112 wraps to 1", state->diffMap[1], 1},
+      {"row level shift below 0 wraps", rows[40], 65536 - 925},
+      {"other samples shift by −925", rows[0], 6000 - 925},
+      // Read as signed (−925) it would smooth darker than its neighbours.
+      {"the smoother reads the wrapped sample as unsigned", smoothed[40] > rows[39], 1},
+      {"envelope span 0: s = 255, black", flat[1], 0},
+      {"cross and diagonals of 0, 1000, 0: envelope 1000 .. 0", stretched[1], 0},
+      {"its low edge pixel: s = 0, white", stretched[0], 255},
+  };
+  for (const Row& r : table) EXPECT_EQ(r.got, r.expected) << r.what;
 }
 
 TEST_F(PreprocessStepsTest, Resample64MatchesTheModel) {
