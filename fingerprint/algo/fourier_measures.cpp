@@ -162,7 +162,7 @@ int32_t annulusMean(int32_t n, int32_t log2n, const AlgImage* image, int32_t wid
 
 }  // namespace
 
-void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
+bool spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
                  uint32_t* axisSum) {
   constexpr int32_t n = 128;
   *ringSum = 0;
@@ -171,10 +171,10 @@ void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t*
   const int32_t cols = width < 0 ? 0 : (width > n ? n : width);
   const int32_t rows = height < 0 || cols == 0 ? 0 : (height > n ? n : height);
   SpectrumBuffers b;
-  if (!allocateBuffers(n, 4, &b)) return;
+  if (!allocateBuffers(n, 4, &b)) return false;
   if (!transform2d(n, 7, static_cast<const uint8_t*>(image->data), width, rows, cols, &b)) {
     releaseBuffers(&b);
-    return;
+    return false;
   }
   const auto* re = static_cast<const int32_t*>(b.outRe->data);
   const auto* im = static_cast<const int32_t*>(b.outIm->data);
@@ -204,6 +204,7 @@ void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t*
   *ringSum = ring;
   *axisSum = axis;
   releaseBuffers(&b);
+  return true;
 }
 
 void spectrum64(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {

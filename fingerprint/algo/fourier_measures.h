@@ -29,8 +29,9 @@
 // *ringSum = the 15 × 15 block of rows 57..71, columns 58..72 without row 64
 // and column 65 (196 magnitudes, the zero-frequency term among them);
 // *axisSum = columns 64..66 over rows 0..39 and 88..127 plus rows 63..65
-// over columns 0..39 and 88..127 (480 magnitudes).
-void spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
+// over columns 0..39 and 88..127 (480 magnitudes). Returns false, with both
+// sums 0, when working memory cannot be obtained.
+bool spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t* ringSum,
                  uint32_t* axisSum);
 
 // 64-point measure of the top-left 64 × 64 pixels of image (8-bit, rows

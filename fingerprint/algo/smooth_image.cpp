@@ -60,13 +60,13 @@ int32_t borderInterpolate(int32_t p, int32_t len) {
   return p;
 }
 
-void smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint /*size*/, int32_t kernelIndex) {
+bool smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint /*size*/, int32_t kernelIndex) {
   const int32_t width = src->width;
   const int32_t height = src->height;
   dst->width = width;
   dst->height = height;
   dst->step = 2 * width;
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return true;
 
   const int32_t n = kSmoothingKernels[kernelIndex][0];
   const int32_t anchor = n / 2;
@@ -81,7 +81,7 @@ void smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint /*size*/, int32_t 
   if (buffers.kernel == nullptr || buffers.padded == nullptr || buffers.ring == nullptr ||
       buffers.rowPointers == nullptr) {
     releaseBuffers(&buffers);
-    return;
+    return false;
   }
   alg_memcpy(buffers.kernel, &kSmoothingKernels[kernelIndex][1], sizeof(uint32_t) * static_cast<size_t>(n));
 
@@ -106,10 +106,11 @@ void smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint /*size*/, int32_t 
                       buffers.kernel, n);
   }
   releaseBuffers(&buffers);
+  return true;
 }
 
 void boxBlur3(const AlgImage* src, AlgImage* dst) { smoothImage(src, dst, makePoint(-1, -1), kBoxKernel3); }
 
-void smoothImageFixed(const AlgImage* src, AlgImage* dst) {
-  smoothImage(src, dst, makePoint(-1, -1), kFrameKernel);
+bool smoothImageFixed(const AlgImage* src, AlgImage* dst) {
+  return smoothImage(src, dst, makePoint(-1, -1), kFrameKernel);
 }

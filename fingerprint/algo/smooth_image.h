@@ -48,14 +48,14 @@ int32_t borderInterpolate(int32_t p, int32_t len);
 // hold src->width × src->height samples; dst may be src. Sets dst's width,
 // height and step (2 × width); its size is not touched. size is ignored
 // (callers pass makePoint(−1, −1)); kernelIndex is 0 to 10. Working memory
-// comes from the hooks and is released before returning; when it cannot be
-// obtained dst's data is left unchanged.
-void smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint size, int32_t kernelIndex);
+// comes from the hooks and is released before returning. Returns false,
+// leaving dst's data unchanged, when it cannot be obtained.
+bool smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint size, int32_t kernelIndex);
 
 // smoothImage with the 3-box (kernel 6).
 void boxBlur3(const AlgImage* src, AlgImage* dst);
 
-// smoothImage with kernel 7.
-void smoothImageFixed(const AlgImage* src, AlgImage* dst);
+// smoothImage with kernel 7; the same result.
+bool smoothImageFixed(const AlgImage* src, AlgImage* dst);
 
 #endif  // FINGERPRINT_ALGO_SMOOTH_IMAGE_H_

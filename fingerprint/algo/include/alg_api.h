@@ -123,4 +123,14 @@ int32_t ComputeRegFtr(FpImage* img, RegSession* s);
 // ALG_OK, or ALG_BAD_PARAM when hp or *hp is null.
 int32_t DestroyFtr(FtrHandle** hp);
 
+// Grades one capture: *nQua = quality 0 .. 100 of the enhanced image,
+// *nValidArea = valid area 0 .. 100 % of the 80 × 80 difference map
+// diffMap. Returns ALG_LOW_COVER when the area is 20 or less, else
+// ALG_LOW_QUALITY when the quality is 15 or less, else ALG_OK. Returns
+// ALG_BAD_PARAM, with *nQua = 0 when nQua is not null and *nValidArea
+// untouched, when image is not an 80 × 80 8-bit one-channel image with data
+// or diffMap, nQua or nValidArea is null; ALG_NO_MEMORY, with both results
+// 0, when working memory runs out. Neither buffer is written.
+int32_t GainQua(FpImage* image, uint8_t* diffMap, int32_t* nQua, int32_t* nValidArea);
+
 #endif  // FINGERPRINT_ALGO_ALG_API_H_
