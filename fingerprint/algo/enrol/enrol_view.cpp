@@ -379,7 +379,8 @@ int32_t enrollView(FtrRecord* sample, TemplateRecord* rec, int32_t quality, int3
     return ALG_OK;
   }
   sample->quality = quality;
-  if (sample->nKeypoints < kMinEnrolKeypoints) {
+  // A record that feature extraction never filled has no image.
+  if (sample->nKeypoints < kMinEnrolKeypoints || sample->image == nullptr) {
     *added = 0;
     return ALG_OK;
   }
