@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("synthetic fingers: %d, %d views per template, %d probes per finger, seed %llu, view limit %d\n",
-              o.fingers, synthetic::kTemplateViews, o.probes, static_cast<unsigned long long>(o.seed),
+  std::printf("synthetic fingers: %d, templates enrolled from %d touches, %d probes per finger, seed %llu, view limit %d\n",
+              o.fingers, synthetic::kEnrolmentTouches, o.probes, static_cast<unsigned long long>(o.seed),
               o.viewLimit);
   std::printf("mean stored template size: %lld bytes\n", static_cast<long long>(templateBytes / o.fingers));
   genuine.print("genuine");
