@@ -1,6 +1,7 @@
 #include "synthetic_enrolment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -110,7 +111,7 @@ FtrRecord* probeFeatures(sim::finger::Dataset& dataset, int finger, int probe) {
   return touchFeatures(dataset, finger, touch);
 }
 
-TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger) {
+TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* stepSeconds) {
   RegSession* session = CreateRegSession();
   if (session == nullptr) throw std::runtime_error("enrolment session");
   for (int t = 0; t < kEnrolmentTouches; ++t) {
@@ -119,8 +120,12 @@ TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger) {
     RegStepInfo info{};
     int32_t added = 0, overlap = 0;
     const int32_t computed = ComputeRegFtr(&image, session);
+    const auto start = std::chrono::steady_clock::now();
     const int32_t status = RegisterStep(session, &image, capture.diffMap.data(), &info, &added, &overlap,
                                         kEnrolMinSteps, kEnrolOverlapLimit);
+    if (stepSeconds != nullptr) {
+      *stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     if (computed != ALG_OK || status == ALG_BAD_PARAM || status == ALG_NO_MEMORY) {
       TemplateHandle* own = nullptr;
       GetRegTemplate(session, &own);

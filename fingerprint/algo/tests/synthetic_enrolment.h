@@ -58,7 +58,8 @@ FtrRecord* viewFeatures(sim::finger::Dataset& dataset, int finger, int touch);
 // application's enrolment settings (minSteps 0, overlap limit 90), as the
 // trusted application stores it. The caller owns the handle
 // (DestroyTemplate). Throws std::runtime_error when it cannot be built.
-TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger);
+// When stepSeconds is given, the time spent in RegisterStep is added to it.
+TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* stepSeconds = nullptr);
 
 }  // namespace synthetic
 
