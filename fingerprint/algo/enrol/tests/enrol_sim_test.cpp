@@ -380,6 +380,20 @@ TEST_F(EnrolStepTest, SampleOfAnotherFingerStaysWithoutLinkOrPlace) {
   EXPECT_EQ(rec()->mosaicState, 0);
 }
 
+// A template of 43 views takes nothing more and says so.
+TEST_F(EnrolStepTest, FullTemplateAddsNothing) {
+  freeTemplate(&(*session_->tmpl)->record);
+  (*session_->tmpl)->record = enrol_test::blankTemplate(43);
+  const std::vector<uint8_t> before = enrol_test::templateBytes(rec());
+  Capture capture = touch(0, 0, 0);
+  const StepResult r = runStep(session_, capture);
+  EXPECT_EQ(r.status, ALG_SAMPLE_REJECTED);
+  EXPECT_EQ(r.added, 0);
+  EXPECT_EQ(r.overlap, 0);
+  EXPECT_EQ(session_->steps, 0);
+  EXPECT_EQ(enrol_test::templateBytes(rec()), before);
+}
+
 // Gates in order, with the template left as it was.
 TEST_F(EnrolStepTest, GradingGatesRefuseBeforeAnythingChanges) {
   Capture good = touch(0, 0, 0);
