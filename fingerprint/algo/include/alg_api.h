@@ -133,4 +133,22 @@ int32_t DestroyFtr(FtrHandle** hp);
 // 0, when working memory runs out. Neither buffer is written.
 int32_t GainQua(FpImage* image, uint8_t* diffMap, int32_t* nQua, int32_t* nValidArea);
 
+// One enrolment step with the sample of the last ComputeRegFtr: grades the
+// capture (info->quality and info->area, the valid area in percent), then
+// adds the sample to the session's template as a new view unless it overlaps
+// the previous view by more than overlapLimit percent. *added = 1 when the
+// view stays; *overlapPercent = the measured overlap or 0. A counted step
+// (added, or one of the first minSteps) raises steps and progress
+// (min(100, (99 / maxSteps) × steps + steps)). Returns ALG_OK for a counted
+// step; ALG_SAMPLE_REJECTED for an uncounted one; ALG_LOW_COVER (area ≤ 80),
+// ALG_LOW_QUALITY (quality ≤ 65) and ALG_ENROLL_FULL (steps ≥ maxSteps),
+// in that order, with the template unchanged; ALG_BAD_PARAM, writing no
+// result, when s has no sample, or added, overlapPercent, info, diffMap or
+// the session's template is missing, or enhanced is not an 80 × 80 8-bit
+// one-channel image; ALG_NO_MEMORY with the template and counters unchanged
+// when memory runs out. On every path with a session the sample record and
+// its cell are freed and s->ftr becomes null.
+int32_t RegisterStep(RegSession* s, FpImage* enhanced, uint8_t* diffMap, RegStepInfo* info, int32_t* added,
+                     int32_t* overlapPercent, int32_t minSteps, int32_t overlapLimit);
+
 #endif  // FINGERPRINT_ALGO_ALG_API_H_

@@ -1,24 +1,31 @@
 #include "testing/synthetic_enrolment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <stdexcept>
 
-#include "core/alg_memory.h"
+#include "alg_template_api.h"
 #include "sim/finger/impression.h"
-#include "template/template_record.h"
 
 namespace synthetic {
 
 namespace {
 
-// Grid step of the enrolment touches and reach of the probes, master pixels.
-constexpr double kGridStep = 18;
+// Reach of the enrolment touches and of the probes, master pixels.
+constexpr double kEnrolmentReach = 16;
 constexpr double kProbeReach = 18;
 constexpr double kMaxProbeRotation = 0.25;  // radians
-constexpr double kMaxViewRotation = 0.05;
+constexpr double kMaxEnrolmentRotation = 0.2;
 constexpr double kMinProbeCoverage = 0.7;
+// Difference-map counts where skin touches the sensor, and the further
+// counts of a fully pressed ridge.
+constexpr double kTouchedDifference = 20;
+constexpr double kRidgeDifference = 22;
+// The trusted application's enrolment settings.
+constexpr int32_t kEnrolMinSteps = 0;
+constexpr int32_t kEnrolOverlapLimit = 90;
 // Skin between dry and wet: the captures an enrolment would keep.
 constexpr double kMaxMoisture = 0.3;
 
@@ -29,10 +36,8 @@ sim::finger::Point basePoint(int finger) {
 }
 
 FtrRecord* touchFeatures(sim::finger::Dataset& dataset, int finger, const sim::finger::Touch& touch) {
-  const sim::finger::Impression impression = sim::finger::renderImpression(dataset.master(finger), touch);
-  sim::finger::Image8 capture = sim::finger::enhancedImage(impression);
-  FpImage image{capture.pixels.data(), static_cast<int16_t>(capture.width),
-                static_cast<int16_t>(capture.height), 8, 1, 1, 1};
+  Capture capture = renderCapture(dataset, finger, touch);
+  FpImage image = capture.image();
   FtrHandle* handle = CreateFtr();
   if (handle == nullptr || ComputeFtr(&image, handle) != ALG_OK) {
     if (handle != nullptr) DestroyFtr(&handle);
@@ -47,26 +52,51 @@ FtrRecord* touchFeatures(sim::finger::Dataset& dataset, int finger, const sim::f
 
 }  // namespace
 
+FpImage Capture::image() {
+  return FpImage{enhanced.pixels.data(), static_cast<int16_t>(enhanced.width),
+                 static_cast<int16_t>(enhanced.height), 8, 1, 1, 1};
+}
+
+Capture renderCapture(sim::finger::Dataset& dataset, int finger, const sim::finger::Touch& touch) {
+  Capture capture;
+  capture.impression = sim::finger::renderImpression(dataset.master(finger), touch);
+  capture.enhanced = sim::finger::enhancedImage(capture.impression);
+  capture.diffMap.resize(capture.impression.contact.size());
+  for (size_t i = 0; i < capture.diffMap.size(); ++i) {
+    const double contact = capture.impression.contactMask[i] != 0 ? kTouchedDifference + kRidgeDifference * capture.impression.contact[i] : 0;
+    capture.diffMap[i] = static_cast<std::uint8_t>(std::lround(contact));
+  }
+  return capture;
+}
+
 sim::finger::DatasetOptions datasetOptions(std::uint64_t seed, int fingers, int probes) {
   sim::finger::DatasetOptions options;
   options.seed = seed;
   options.fingers = fingers;
-  options.impressionsPerFinger = kTemplateViews + probes;
+  options.impressionsPerFinger = kEnrolmentTouches + probes;
   return options;
 }
 
-FtrRecord* viewFeatures(sim::finger::Dataset& dataset, int finger, int view) {
-  sim::finger::Touch touch = dataset.touch(finger, view);
+sim::finger::Touch enrolmentTouch(sim::finger::Dataset& dataset, int finger, int touch) {
+  sim::finger::Touch t = dataset.touch(finger, touch);
+  std::mt19937_64 random(dataset.impressionSeed(finger, touch, 2));
+  std::uniform_real_distribution<double> offset(-kEnrolmentReach, kEnrolmentReach);
+  std::uniform_real_distribution<double> turn(-kMaxEnrolmentRotation, kMaxEnrolmentRotation);
   const sim::finger::Point base = basePoint(finger);
-  touch.center = {base.x + kGridStep * (view % 3 - 1), base.y + kGridStep * (view / 3 - 1)};
-  touch.rotation = std::clamp(touch.rotation, -kMaxViewRotation, kMaxViewRotation);
-  touch.moisture = std::clamp(touch.moisture, -kMaxMoisture, kMaxMoisture);
-  touch.coverage = 1;
-  return touchFeatures(dataset, finger, touch);
+  const double dx = offset(random);
+  const double dy = offset(random);
+  t.center = {base.x + dx, base.y + dy};
+  t.rotation = turn(random);
+  t.moisture = std::clamp(t.moisture, -kMaxMoisture, kMaxMoisture);
+  return t;
+}
+
+FtrRecord* viewFeatures(sim::finger::Dataset& dataset, int finger, int touch) {
+  return touchFeatures(dataset, finger, enrolmentTouch(dataset, finger, touch));
 }
 
 FtrRecord* probeFeatures(sim::finger::Dataset& dataset, int finger, int probe) {
-  const int impression = kTemplateViews + probe;
+  const int impression = kEnrolmentTouches + probe;
   sim::finger::Touch touch = dataset.touch(finger, impression);
   std::mt19937_64 random(dataset.impressionSeed(finger, impression, 1));
   std::uniform_real_distribution<double> offset(-kProbeReach, kProbeReach);
@@ -81,26 +111,39 @@ FtrRecord* probeFeatures(sim::finger::Dataset& dataset, int finger, int probe) {
   return touchFeatures(dataset, finger, touch);
 }
 
-TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger) {
-  auto* handle = static_cast<TemplateHandle*>(alg_malloc(sizeof(TemplateHandle)));
-  TemplateRecord* record = newTemplate();
-  if (handle == nullptr || record == nullptr) throw std::runtime_error("template allocation");
-  handle->record = record;
-  for (int v = 0; v < kTemplateViews; ++v) {
-    const auto view = static_cast<uint32_t>(v);
-    FtrRecord* features = viewFeatures(dataset, finger, v);
-    features->linkBase = v == 0 ? 0 : static_cast<int32_t>(record->nLinks);
-    const uint32_t newLinks = v == 0 ? 1 : view;
-    for (uint32_t l = 0; l < newLinks; ++l) {
-      auto* link = static_cast<ViewLink*>(alg_malloc(sizeof(ViewLink)));
-      *link = {0, nullptr};
-      record->links[record->nLinks++] = link;
+TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* stepSeconds) {
+  RegSession* session = CreateRegSession();
+  if (session == nullptr) throw std::runtime_error("enrolment session");
+  for (int t = 0; t < kEnrolmentTouches; ++t) {
+    Capture capture = renderCapture(dataset, finger, enrolmentTouch(dataset, finger, t));
+    FpImage image = capture.image();
+    RegStepInfo info{};
+    int32_t added = 0, overlap = 0;
+    const int32_t computed = ComputeRegFtr(&image, session);
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t status = RegisterStep(session, &image, capture.diffMap.data(), &info, &added, &overlap,
+                                        kEnrolMinSteps, kEnrolOverlapLimit);
+    if (stepSeconds != nullptr) {
+      *stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    record->views[view] = features;
-    record->info.viewOrder[view] = v;
-    record->nViews = view + 1;
+    if (computed != ALG_OK || status == ALG_BAD_PARAM || status == ALG_NO_MEMORY) {
+      TemplateHandle* own = nullptr;
+      GetRegTemplate(session, &own);
+      DestroyRegSession(&session, &own);
+      throw std::runtime_error("enrolment step of a synthetic touch");
+    }
   }
-  return handle;
+  // Stored and read back as the trusted application keeps it; the session
+  // and its own template go.
+  TemplateHandle* own = nullptr;
+  GetRegTemplate(session, &own);
+  std::vector<uint8_t> blob(static_cast<size_t>(GetSerializedTemplateSize(own)));
+  TemplateHandle* stored = nullptr;
+  const bool ok = SerializeTemplate(own, blob.data()) == ALG_OK &&
+                  DeserializeTemplate(blob.data(), static_cast<int32_t>(blob.size()), &stored) == ALG_OK;
+  DestroyRegSession(&session, &own);
+  if (!ok) throw std::runtime_error("stored synthetic template");
+  return stored;
 }
 
 }  // namespace synthetic

@@ -140,7 +140,8 @@ TEST_F(SyntheticFingers, NullAndEmptyTemplatesAreSkipped) {
 }
 
 TEST_F(SyntheticFingers, ViewLimitBoundsTheViewsCompared) {
-  FeaturePtr probe(synthetic::viewFeatures(*dataset_, 1, 4));
+  // Touch 0 is always view 0 of an enrolled template.
+  FeaturePtr probe(synthetic::viewFeatures(*dataset_, 1, 0));
   const Outcome within = recognize(probe.get(), {templates_[1].get()}, 5);
   EXPECT_EQ(within.index, 0);
   const Outcome noViews = recognize(probe.get(), {templates_[1].get()}, 0);
