@@ -176,6 +176,24 @@ Glcm glcmModel(const Plane& img, int32_t direction, int32_t balance) {
               static_cast<int32_t>(b)};
 }
 
+// One block's 9-bin histogram, normalised as the definition gives it.
+void histogramModel(int32_t bins[9], const std::vector<int32_t>& angle, const std::vector<int32_t>& mag, int32_t w,
+                    int32_t y0, int32_t x0, int32_t rows, int32_t columns) {
+  for (int32_t b = 0; b < 9; ++b) {
+    bins[b] = 0;
+    const int32_t lo = (b * 25736) / 9, hi = ((b + 1) * 25736) / 9;
+    for (int32_t y = y0; y < y0 + rows; ++y)
+      for (int32_t x = x0; x < x0 + columns; ++x) {
+        const int32_t a = angle[static_cast<size_t>(y * w + x)];
+        if (lo <= a && a <= hi) bins[b] += mag[static_cast<size_t>(y * w + x)];
+      }
+  }
+  uint32_t sumSq = 0;
+  for (int32_t i = 0; i < 9; ++i) sumSq += static_cast<uint32_t>(bins[i]) * static_cast<uint32_t>(bins[i]);
+  const int32_t n1 = static_cast<int32_t>(isqrt32(sumSq)) + 1;
+  for (int32_t i = 0; i < 9; ++i) bins[i] = static_cast<int32_t>(static_cast<uint32_t>(bins[i]) * 65536u) / n1;
+}
+
 int32_t coherenceModel(const std::vector<uint8_t>& bytes, int32_t w, int32_t h) {
   // The kernel-7 smoothing belongs to the shared smoothing engine.
   OwnedImage src(w, h, bytes), q8(w, h, 2), s8(w, h, 1);
@@ -198,19 +216,8 @@ int32_t coherenceModel(const std::vector<uint8_t>& bytes, int32_t w, int32_t h) 
   int64_t acc = 0;
   for (int32_t r = 0; r < 4; ++r)
     for (int32_t c = 0; c < 4; ++c) {
-      int32_t bins[9] = {};
-      for (int32_t b = 0; b < 9; ++b) {
-        const int32_t lo = (b * 25736) / 9, hi = ((b + 1) * 25736) / 9;
-        for (int32_t y = r * bh; y < r * bh + bh; ++y)
-          for (int32_t x = c * bw; x < c * bw + bw; ++x) {
-            const int32_t a = angle[static_cast<size_t>(y * w + x)];
-            if (lo <= a && a <= hi) bins[b] += mag[static_cast<size_t>(y * w + x)];
-          }
-      }
-      uint32_t sumSq = 0;
-      for (int32_t v : bins) sumSq += static_cast<uint32_t>(v) * static_cast<uint32_t>(v);
-      const int32_t n1 = static_cast<int32_t>(isqrt32(sumSq)) + 1;
-      for (int32_t& v : bins) v = static_cast<int32_t>(static_cast<uint32_t>(v) * 65536u) / n1;
+      int32_t bins[9];
+      histogramModel(bins, angle, mag, w, r * bh, c * bw, bh, bw);
       std::sort(bins, bins + 9, std::greater<int32_t>());
       for (int32_t i = 0; i < 3; ++i) acc += (static_cast<int64_t>(bins[i]) * bins[i]) >> 16;
     }
@@ -469,6 +476,31 @@ TEST_F(QualityLiteralModelTest, CoherenceMatchesTheModel) {
     int32_t coherence = -1;
     ASSERT_TRUE(orientationCoherence(image.get(), &coherence));
     ASSERT_EQ(coherence, coherenceModel(bytes, 80, 80));
+  }
+}
+
+TEST_F(QualityLiteralModelTest, BlockHistogramMatchesTheModelWhereSumsAndProductsWrap) {
+  // Magnitudes far above 255 make Σ bin² and bin × 65536 wrap; angles drawn
+  // around the bin boundaries land in two bins.
+  constexpr int32_t w = 24, h = 20;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    uint32_t s = seed;
+    const uint32_t magLimit = 1u << (4 + seed % 20);
+    std::vector<int32_t> angle(w * h), mag(w * h);
+    for (int32_t i = 0; i < w * h; ++i) {
+      const int32_t b = static_cast<int32_t>(nextRandom(s) % 10);
+      angle[static_cast<size_t>(i)] = nextRandom(s) & 1 ? std::min(25735, (b * 25736) / 9 + static_cast<int32_t>(nextRandom(s) % 3) - 1)
+                                                        : static_cast<int32_t>(nextRandom(s) % 25736);
+      angle[static_cast<size_t>(i)] = std::max(0, angle[static_cast<size_t>(i)]);
+      mag[static_cast<size_t>(i)] = static_cast<int32_t>(nextRandom(s) % magLimit);
+    }
+    OwnedImage angles(w, h, angle), mags(w, h, mag), histogram(9, 1, 4);
+    const int32_t y0 = static_cast<int32_t>(seed % 5), x0 = static_cast<int32_t>(seed % 7);
+    const int32_t rows = 1 + static_cast<int32_t>(seed % 15), columns = 1 + static_cast<int32_t>(seed % 17);
+    orientationEnergy(histogram.get(), angles.get(), mags.get(), y0, x0, rows, columns);
+    int32_t want[9];
+    histogramModel(want, angle, mag, w, y0, x0, rows, columns);
+    for (int32_t b = 0; b < 9; ++b) ASSERT_EQ(histogram.pixels<int32_t>()[b], want[b]) << "seed " << seed << " bin " << b;
   }
 }
 
