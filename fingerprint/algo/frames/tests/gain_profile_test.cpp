@@ -1,6 +1,7 @@
 // The separable gain profile against a direct 64-bit reference, with the
 // worked cases: a frame equal to its background, a uniform difference, the
 // clamped smoothing at the first row and a zero mean.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -131,6 +132,71 @@ TEST_F(GainProfileTest, ZeroMeansUseTheScaledSumsAndTheProductWraps) {
   const std::vector<int16_t> out = profileOf(frame, bg);
   EXPECT_EQ(out[0], static_cast<int16_t>(static_cast<uint16_t>(product >> 13)));
   EXPECT_EQ(out, referenceProfile(frame, bg));
+}
+
+// A second, independent reading of the profile: rows and columns by one
+// routine over a transposed view, every step as its definition gives it.
+namespace literal {
+
+std::vector<int64_t> smoothedLineGains(const uint16_t* frame, const int16_t* bg, bool columns) {
+  int32_t sum[80] = {};
+  for (int32_t line = 0; line < 80; ++line)
+    for (int32_t i = 0; i < 80; ++i) {
+      const int32_t at = columns ? i * 80 + line : line * 80 + i;
+      sum[line] += static_cast<int32_t>(frame[at]) - bg[at];
+    }
+  int32_t all = 0;
+  for (int32_t v : sum) all += v;
+  const int32_t mean = (all + 40) / 80;
+  int64_t gain[80];
+  for (int32_t r = 0; r < 80; ++r) {
+    gain[r] = mean == 0 ? static_cast<int64_t>(sum[r]) * 8192
+                        : (static_cast<int64_t>(sum[r]) * 8192 + (mean >> 1)) / mean;
+  }
+  std::vector<int64_t> smooth(80);
+  for (int32_t r = 0; r < 80; ++r) {
+    int64_t acc = 0;
+    for (int32_t k = -4; k <= 4; ++k) acc += gain[std::clamp(r + k, 0, 79)];
+    smooth[static_cast<size_t>(r)] = (acc + 4) / 9;
+  }
+  return smooth;
+}
+
+std::vector<int16_t> profile(const uint16_t* frame, const int16_t* bg) {
+  const std::vector<int64_t> row = smoothedLineGains(frame, bg, false), col = smoothedLineGains(frame, bg, true);
+  std::vector<int16_t> out(6400);
+  for (int32_t y = 0; y < 80; ++y)
+    for (int32_t x = 0; x < 80; ++x) {
+      const uint32_t product = static_cast<uint32_t>(static_cast<uint64_t>(row[static_cast<size_t>(y)]) *
+                                                     static_cast<uint64_t>(col[static_cast<size_t>(x)])) + 4096u;
+      out[static_cast<size_t>(y * 80 + x)] = static_cast<int16_t>(static_cast<uint16_t>(product >> 13));
+    }
+  return out;
+}
+
+}  // namespace literal
+
+TEST_F(GainProfileTest, MatchesAnIndependentReadingOnShadedAndNearZeroFrames) {
+  std::mt19937 rng(1163);
+  for (int32_t trial = 0; trial < 60; ++trial) {
+    std::vector<uint16_t> frame(6400);
+    std::vector<int16_t> bg(6400);
+    const int32_t kind = trial % 3;
+    for (int32_t y = 0; y < 80; ++y)
+      for (int32_t x = 0; x < 80; ++x) {
+        const int32_t i = y * 80 + x;
+        bg[static_cast<size_t>(i)] = static_cast<int16_t>(static_cast<int32_t>(rng() % 65536) - 32768);
+        int32_t diff = 0;
+        if (kind == 0) diff = 200 + 10 * y + 3 * x + static_cast<int32_t>(rng() % 50);  // shaded
+        if (kind == 1) diff = static_cast<int32_t>(rng() % 21) - 10;                    // mean near 0
+        if (kind == 2) diff = (x < 40 ? 1 : -1) * (500 + static_cast<int32_t>(rng() % 9));  // cancelling halves
+        const int32_t f = std::clamp(bg[static_cast<size_t>(i)] + diff, 0, 65535);
+        frame[static_cast<size_t>(i)] = static_cast<uint16_t>(f);
+      }
+    std::vector<int16_t> out(6400, 0x5A5A);
+    gainProfile(frame.data(), out.data(), bg.data());
+    ASSERT_EQ(out, literal::profile(frame.data(), bg.data())) << "trial " << trial;
+  }
 }
 
 }  // namespace
