@@ -45,9 +45,18 @@ constexpr Library kTorvish = {nullptr, TORVISH_JNI_PATH};
 // Where failures are reported: standard error before the capture begins.
 int report_fd = 2;
 
+// Ends a scenario's child process without the exit-time leak check: after
+// dlopen of libraries with thread-local storage, LeakSanitizer's scan of the
+// dynamic TLS entries meets a bogus range and the check itself crashes
+// ("Tracer caught signal 11"). The parent process keeps the check.
+[[noreturn]] void EndChild(int status) {
+  std::fflush(nullptr);
+  _exit(status);
+}
+
 [[noreturn]] void Fail(const std::string& why) {
   dprintf(report_fd, "FAILED: %s\n", why.c_str());
-  std::exit(1);
+  EndChild(1);
 }
 
 template <typename Fn>
@@ -260,7 +269,7 @@ std::string Name(const Library& library) {
       Fail(std::string("no prefixed raw line of probe ") + library->probe + " in:\n" + text.str());
     }
   }
-  std::exit(0);
+  EndChild(0);
 }
 
 struct Scenario {
