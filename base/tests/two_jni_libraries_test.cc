@@ -193,15 +193,20 @@ std::string Name(const Library& library) {
   report_fd = dup(2);
   const int stderr_file = mkstemp(stderr_path);
   if (stderr_file < 0 || dup2(stderr_file, 2) < 0) Fail("no standard-error capture");
-  android_log::Clear();
-  void* handles[2] = {Load(first, mode), Load(second, mode)};
   const Library* libraries[2] = {&first, &second};
-
-  int warnings = 0;
-  for (const auto& entry : android_log::Captured()) {
-    if (entry.priority == 5 && Matches(entry.text, kLoadWarning)) ++warnings;
+  void* handles[2];
+  for (int i = 0; i < 2; ++i) {
+    android_log::Clear();
+    handles[i] = Load(*libraries[i], mode);
+    int warnings = 0;
+    for (const auto& entry : android_log::Captured()) {
+      if (entry.priority == 5 && Matches(entry.text, kLoadWarning)) ++warnings;
+    }
+    if (warnings != 1) {
+      Fail("loading " + Name(*libraries[i]) + " wrote " + std::to_string(warnings) +
+           " load warnings");
+    }
   }
-  if (warnings != 2) Fail("load warnings: " + std::to_string(warnings) + ", not one per library");
 
   std::vector<void*> base_copies;
   for (int i = 0; i < 2; ++i) {
