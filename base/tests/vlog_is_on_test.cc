@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/tests/log_test_support.h"
 
@@ -67,6 +68,48 @@ TEST(GlobMatchTest, Table) {
   for (const Case& c : cases) {
     EXPECT_EQ(GlobMatch(c.pattern, std::strlen(c.pattern), c.text, std::strlen(c.text)), c.match)
         << c.pattern << " / " << c.text;
+  }
+}
+
+// Glob matching by its definition, as a table over prefixes: '*' matches
+// any run of characters, '?' exactly one, anything else itself.
+bool ReferenceGlob(const std::string& pattern, const std::string& text) {
+  std::vector<std::vector<bool>> match(pattern.size() + 1,
+                                       std::vector<bool>(text.size() + 1, false));
+  match[0][0] = true;
+  for (size_t i = 1; i <= pattern.size(); ++i) {
+    for (size_t j = 0; j <= text.size(); ++j) {
+      const char c = pattern[i - 1];
+      if (c == '*') {
+        match[i][j] = match[i - 1][j] || (j > 0 && match[i][j - 1]);
+      } else {
+        match[i][j] = j > 0 && match[i - 1][j - 1] && (c == '?' || c == text[j - 1]);
+      }
+    }
+  }
+  return match[pattern.size()][text.size()];
+}
+
+// Every string of up to max_length characters of alphabet.
+std::vector<std::string> AllStrings(const std::string& alphabet, size_t max_length) {
+  std::vector<std::string> all = {""};
+  for (size_t begin = 0; all[begin].size() < max_length; ++begin) {
+    for (const char c : alphabet) all.push_back(all[begin] + c);
+  }
+  return all;
+}
+
+TEST(GlobMatchTest, AgreesWithTheDefinitionOnModuleNamesAndPaths) {
+  // Module names and paths hold no '*'; a '*' in the text would be taken as
+  // an equal character first.
+  const std::vector<std::string> patterns = AllStrings("ab*?", 5);
+  const std::vector<std::string> texts = AllStrings("ab/", 5);
+  for (const std::string& pattern : patterns) {
+    for (const std::string& text : texts) {
+      ASSERT_EQ(GlobMatch(pattern.data(), pattern.size(), text.data(), text.size()),
+                ReferenceGlob(pattern, text))
+          << "'" << pattern << "' / '" << text << "'";
+    }
   }
 }
 
