@@ -6,8 +6,10 @@
 #include <android/log_capture.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/tests/log_test_support.h"
 
@@ -69,6 +71,48 @@ TEST(GlobMatchTest, Table) {
   }
 }
 
+// Glob matching by its definition, as a table over prefixes: '*' matches
+// any run of characters, '?' exactly one, anything else itself.
+bool ReferenceGlob(const std::string& pattern, const std::string& text) {
+  std::vector<std::vector<bool>> match(pattern.size() + 1,
+                                       std::vector<bool>(text.size() + 1, false));
+  match[0][0] = true;
+  for (size_t i = 1; i <= pattern.size(); ++i) {
+    for (size_t j = 0; j <= text.size(); ++j) {
+      const char c = pattern[i - 1];
+      if (c == '*') {
+        match[i][j] = match[i - 1][j] || (j > 0 && match[i][j - 1]);
+      } else {
+        match[i][j] = j > 0 && match[i - 1][j - 1] && (c == '?' || c == text[j - 1]);
+      }
+    }
+  }
+  return match[pattern.size()][text.size()];
+}
+
+// Every string of up to max_length characters of alphabet.
+std::vector<std::string> AllStrings(const std::string& alphabet, size_t max_length) {
+  std::vector<std::string> all = {""};
+  for (size_t begin = 0; all[begin].size() < max_length; ++begin) {
+    for (const char c : alphabet) all.push_back(all[begin] + c);
+  }
+  return all;
+}
+
+TEST(GlobMatchTest, AgreesWithTheDefinitionOnModuleNamesAndPaths) {
+  // Module names and paths hold no '*'; a '*' in the text would be taken as
+  // an equal character first.
+  const std::vector<std::string> patterns = AllStrings("ab*?", 5);
+  const std::vector<std::string> texts = AllStrings("ab/", 5);
+  for (const std::string& pattern : patterns) {
+    for (const std::string& text : texts) {
+      ASSERT_EQ(GlobMatch(pattern.data(), pattern.size(), text.data(), text.size()),
+                ReferenceGlob(pattern, text))
+          << "'" << pattern << "' / '" << text << "'";
+    }
+  }
+}
+
 TEST(SetModuleVlogLevelTest, ReportsAndUpdatesTheMatchingRule) {
   EXPECT_EQ(SetModuleVlogLevel("foo*", 1), 0);    // new rule, default before
   EXPECT_EQ(SetModuleVlogLevel("foobar", 3), 1);  // covered by "foo*": no rule added
@@ -90,6 +134,38 @@ TEST(ParseVmoduleTest, APatternRunsFromTheCommaToTheNextEquals) {
   EXPECT_EQ(LevelOf("b,c.cc"), 3);  // "b,c" is one pattern
   EXPECT_EQ(LevelOf("d.cc"), 0);    // level did not parse
   EXPECT_EQ(LevelOf("e.cc"), 5);
+}
+
+// The site word of a rule's level, written from the description alone: the
+// level clamped to +-32767, its low 16 bits in the high half, the epoch's low
+// 16 bits in the low half, all in unsigned 32 bits.
+uint32_t ModelSiteWord(int level, uint32_t epoch) {
+  const int clamped = level > 32767 ? 32767 : level < -32767 ? -32767 : level;
+  return ((static_cast<uint32_t>(clamped) & 0xffffu) << 16) | (epoch & 0xffffu);
+}
+
+TEST(VlogSiteTest, SiteWordsMatchTheModelAcrossLevelsAndEpochs) {
+  const int levels[] = {INT32_MIN, -65536, -32769, -32768, -32767, -256, -2, -1, 0, 1,
+                        2,         255,    256,    32766,  32767,  32768, 65535, 65536, INT32_MAX};
+  const uint32_t epochs[] = {1, 2, 0xfffe, 0xffff, 0x10000, 0x10001, 0xfffffffe};
+  int rule = 0;
+  for (const uint32_t start : epochs) {
+    for (const int level : levels) {
+      vlog_epoch.store(start);
+      const std::string module = "model" + std::to_string(rule++);
+      SetModuleVlogLevel(module.c_str(), level);
+      const uint32_t epoch = vlog_epoch.load();
+      const std::string file = "dir/" + module + ".cc";
+      std::atomic<int32_t> site{kVlogSiteInitial};
+      const uint32_t expected = ModelSiteWord(level, epoch);
+      EXPECT_EQ(InitVlogSite(&site, file.c_str()), static_cast<int16_t>(expected >> 16)) << level;
+      EXPECT_EQ(static_cast<uint32_t>(site.load()), expected) << level << " at " << epoch;
+      const int clamped = static_cast<int16_t>(expected >> 16);
+      for (const int n : {clamped - 1, clamped, clamped + 1}) {
+        EXPECT_EQ(VlogSiteIsOn(&site, n, file.c_str()), clamped >= n) << level << " vs " << n;
+      }
+    }
+  }
 }
 
 bool SiteOn(int level) { return VLOG_IS_ON(level); }
