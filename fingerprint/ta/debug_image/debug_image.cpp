@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "fp_debug_image.h"
+#include "fp_little_endian.h"
 #include "fp_log.h"
 #include "fp_storage_file.h"
 
@@ -13,27 +14,18 @@ constexpr uint32_t kPaletteEntries = 256;
 constexpr uint32_t kPixelsAt = kFileHeaderBytes + kInfoHeaderBytes + 4 * kPaletteEntries;  // 1,078
 constexpr uint64_t kMaxFileBytes = 0x7FFFFFFF;
 
-void put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Headers and palette of a width × height image whose file has fileBytes.
 void buildHeader(uint8_t* header, uint32_t width, uint32_t height, uint32_t fileBytes) {
   memset(header, 0, kPixelsAt);
   header[0] = 'B';
   header[1] = 'M';
-  put32(header + 2, fileBytes);
-  put32(header + 10, kPixelsAt);
-  put32(header + 14, kInfoHeaderBytes);
-  put32(header + 18, width);
-  put32(header + 22, height);  // positive: rows stored bottom-up
-  put16(header + 26, 1);
-  put16(header + 28, 8);
+  fp_put_le32(header + 2, fileBytes);
+  fp_put_le32(header + 10, kPixelsAt);
+  fp_put_le32(header + 14, kInfoHeaderBytes);
+  fp_put_le32(header + 18, width);
+  fp_put_le32(header + 22, height);  // positive: rows stored bottom-up
+  fp_put_le16(header + 26, 1);
+  fp_put_le16(header + 28, 8);
   uint8_t* palette = header + kFileHeaderBytes + kInfoHeaderBytes;
   for (uint32_t i = 0; i < kPaletteEntries; ++i) palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<uint8_t>(i);
 }

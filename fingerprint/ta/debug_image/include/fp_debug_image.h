@@ -18,6 +18,23 @@
 extern "C" {
 #endif
 
+// Root of every dump path, and the names of the dump points, formatted with
+// fp_snprintf from the root and (all but the background) a counter.
+#define FP_DEBUG_IMAGE_ROOT "/data/system/vextal"
+#define FP_DUMP_BACKGROUND "%s/B/bg.bmp"
+#define FP_DUMP_NOT_FINGER "%s/notfinger/%05d.bmp"
+#define FP_DUMP_FINGER_DOWN "%s/isfingerdown/%05d.bmp"
+#define FP_DUMP_FINGER_UP_SUCCESS "%s/fingerUpSuccess/%05d.bmp"
+#define FP_DUMP_FINGER_UP_FAIL "%s/fingerUpFail/%05d.bmp"
+#define FP_DUMP_IMAGE_DETECT "%s/ImageDetect-%03d.bmp"
+#define FP_DUMP_REGISTER "%s/Register-%03d.bmp"
+#define FP_DUMP_REGISTER_LOW_QUALITY "%s/Register-%03d-LOW_QUALITY.bmp"
+#define FP_DUMP_REGISTER_LOW_COVER "%s/Register-%03d-LOW_COVER.bmp"
+#define FP_DUMP_REG_PRE_CROSS_STRIP "%s/Reg_PreCrossStrip-%03d.bmp"
+#define FP_DUMP_REC_PRE_CROSS_STRIP "%s/Rec_PreCrossStrip-%03d.bmp"
+#define FP_DUMP_AUTH_SUCCESS "%s/auth_succee-%03d.bmp"
+#define FP_DUMP_AUTH_FAILED "%s/auth_failed-%03d.bmp"
+
 // Largest frame saveFrameImage converts: 128 × 128 pixels.
 #define FP_DEBUG_IMAGE_MAX_PIXELS 16384
 

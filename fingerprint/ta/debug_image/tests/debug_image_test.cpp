@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fp_debug_image.h"
+#include "fp_snprintf.h"
 #include "trusty/errors.h"
 #include "trusty/host.h"
 #include "trusty/storage_host.h"
@@ -140,6 +141,39 @@ TEST_F(DebugImageTest, AFailedOpenOrWriteAnswersMinusOneAndStops) {
   trusty_storage_host_fail(TRUSTY_STORAGE_CALL_WRITE, 3, UINT32_MAX, ERR_IO);  // header and two rows
   EXPECT_EQ(SaveImage("/d/b.bmp", pixels.data(), 80, 80), -1);
   EXPECT_EQ(Stored("/d/b.bmp").size(), 1078u + 160u);
+}
+
+// Each dump point's file is the whole path under the root, as the tuning
+// tools look for it.
+TEST_F(DebugImageTest, DumpPointsAreNamedUnderTheRoot) {
+  const struct {
+    const char* format;
+    int number;
+    const char* path;
+  } cases[] = {
+      {FP_DUMP_BACKGROUND, 0, "/data/system/vextal/B/bg.bmp"},
+      {FP_DUMP_NOT_FINGER, 7, "/data/system/vextal/notfinger/00007.bmp"},
+      {FP_DUMP_FINGER_DOWN, 12345, "/data/system/vextal/isfingerdown/12345.bmp"},
+      {FP_DUMP_FINGER_UP_SUCCESS, 1, "/data/system/vextal/fingerUpSuccess/00001.bmp"},
+      {FP_DUMP_FINGER_UP_FAIL, 2, "/data/system/vextal/fingerUpFail/00002.bmp"},
+      {FP_DUMP_IMAGE_DETECT, 3, "/data/system/vextal/ImageDetect-003.bmp"},
+      {FP_DUMP_REGISTER, 4, "/data/system/vextal/Register-004.bmp"},
+      {FP_DUMP_REGISTER_LOW_QUALITY, 5, "/data/system/vextal/Register-005-LOW_QUALITY.bmp"},
+      {FP_DUMP_REGISTER_LOW_COVER, 6, "/data/system/vextal/Register-006-LOW_COVER.bmp"},
+      {FP_DUMP_REG_PRE_CROSS_STRIP, 7, "/data/system/vextal/Reg_PreCrossStrip-007.bmp"},
+      {FP_DUMP_REC_PRE_CROSS_STRIP, 8, "/data/system/vextal/Rec_PreCrossStrip-008.bmp"},
+      {FP_DUMP_AUTH_SUCCESS, 9, "/data/system/vextal/auth_succee-009.bmp"},
+      {FP_DUMP_AUTH_FAILED, 1000, "/data/system/vextal/auth_failed-1000.bmp"},
+  };
+  const uint8_t pixel = 0x5A;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    char path[FP_PATH_BYTES];
+    fp_snprintf(path, c.format, FP_DEBUG_IMAGE_ROOT, c.number);
+    EXPECT_STREQ(path, c.path);
+    ASSERT_EQ(SaveImage(path, &pixel, 1, 1), 0);
+    EXPECT_EQ(Stored(c.path).size(), 1078u + 4u);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "fp_feature_table.h"
 #include "fp_state.h"
 #include "storage_test_support.h"
+#include "testing/test_allocator.h"
 
 namespace {
 
@@ -267,6 +268,31 @@ TEST_F(FeatureTableTest, ATemplateOver64KiBIsCoveredByItsSizeModulo65536) {
   EXPECT_EQ(g_feature_table.items[1].fileCrc[FP_TEMPLATE_BACKUP], BitwiseCrc(blob.data(), 4464));
   int from = -9;
   EXPECT_EQ(Loaded(1, &from), blob);
+  EXPECT_EQ(from, FP_TEMPLATE_FROM_MAIN);
+}
+
+// Running out of memory anywhere in reading a finger is a failure of the
+// moment, never a broken finger: the caller would remove it for good.
+TEST_F(FeatureTableTest, NoMemoryWhileReadingATemplateKeepsTheFinger) {
+  const Bytes blob = TemplateBlob({20, 12}, 20, 100, 11);
+  ASSERT_EQ(create_FeatureTable(kUser), 0);
+  ASSERT_EQ(Save(0, 1, blob), static_cast<int>(blob.size()));
+  test_allocator::reset();
+  int from = -9;
+  ASSERT_EQ(Loaded(0, &from), blob);
+  const int64_t allocations = test_allocator::stats().allocations;
+  ASSERT_GT(allocations, 1);
+  for (int64_t k = 1; k <= allocations; ++k) {
+    SCOPED_TRACE(k);
+    const int64_t live = test_allocator::stats().liveBlocks;
+    test_allocator::failAllocation(k);
+    TemplateHandle* handle = nullptr;
+    EXPECT_EQ(load_FeatureTemplate(kUser, 0, &handle), FP_TEMPLATE_FAILED);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(test_allocator::stats().liveBlocks, live);
+  }
+  test_allocator::failAllocation(0);
+  EXPECT_EQ(Loaded(0, &from), blob);
   EXPECT_EQ(from, FP_TEMPLATE_FROM_MAIN);
 }
 
