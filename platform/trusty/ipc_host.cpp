@@ -170,6 +170,8 @@ extern "C" int trusty_host_set_runtime_dir(const char* dir) {
   return 0;
 }
 
+extern "C" const char* trusty_host_runtime_dir(void) { return g_runtime_dir.c_str(); }
+
 extern "C" handle_t port_create(const char* path, uint32_t num_recv_bufs, uint32_t recv_buf_size,
                                 uint32_t flags) {
   (void)flags;  // every host client is a non-secure one

@@ -15,5 +15,7 @@
 #define ERR_ALREADY_EXISTS (-14)
 #define ERR_CHANNEL_CLOSED (-15)
 #define ERR_NOT_ENOUGH_BUFFER (-16)
+#define ERR_NOT_ALLOWED (-17)
+#define ERR_IO (-20)
 
 #endif  // PLATFORM_TRUSTY_ERRORS_H_

@@ -29,6 +29,10 @@ int trusty_host_main(int argc, char** argv, trusty_host_sensor_attach attach_sen
 // previous directory stays in force. The path is copied.
 int trusty_host_set_runtime_dir(const char* dir);
 
+// The runtime directory in force, or "" before one was set. The string
+// stays valid until the next trusty_host_set_runtime_dir.
+const char* trusty_host_runtime_dir(void);
+
 #ifdef __cplusplus
 }
 #endif
