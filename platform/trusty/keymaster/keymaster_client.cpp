@@ -122,6 +122,10 @@ extern "C" int keymaster_get_auth_token_key(keymaster_session_t session, uint8_t
   *size = TRUSTY_KEYMASTER_KEY_BYTES;
   switch (g_fault) {
     case TRUSTY_KEYMASTER_FAULT_ZERO_LENGTH:
+      // A buffer without key bytes: nothing of the key reaches the caller.
+      wipe(buffer, sizeof(key));
+      free(buffer);
+      *key_buf = static_cast<uint8_t*>(calloc(1, 1));
       *size = 0;
       return NO_ERROR;
     case TRUSTY_KEYMASTER_FAULT_NONZERO_RESULT:

@@ -69,7 +69,7 @@ class KeymasterTest : public testing::Test {
     uint32_t size = 0;
     Answer answer{keymaster_get_auth_token_key(session, &key, &size), key != nullptr, size, {}};
     keymaster_close(session);
-    if (key != nullptr) answer.key.assign(key, key + TRUSTY_KEYMASTER_KEY_BYTES);
+    if (key != nullptr) answer.key.assign(key, key + size);
     free(key);
     return answer;
   }

@@ -28,7 +28,8 @@ enum trusty_keymaster_fault {
   TRUSTY_KEYMASTER_FAULT_NONE,
   // keymaster_open answers ERR_NOT_FOUND.
   TRUSTY_KEYMASTER_FAULT_NO_SESSION,
-  // The key request answers 0 with a buffer but a length of 0.
+  // The key request answers 0 with a buffer (one zero byte, no key) and a
+  // length of 0.
   TRUSTY_KEYMASTER_FAULT_ZERO_LENGTH,
   // The key request answers ERR_GENERIC yet fills both slots with the key.
   TRUSTY_KEYMASTER_FAULT_NONZERO_RESULT,
