@@ -37,6 +37,7 @@ void endSession() {
 }  // namespace
 
 extern "C" int saveRegistTemp(int32_t* out, uint64_t secure_user_id) {
+  if (out == nullptr) return 0;
   FP_LOG("%s, featureID = %d\n", "saveRegistTemp", out[0]);
   FP_LOG("%s, secure_user_id = %llu\n", "saveRegistTemp", static_cast<unsigned long long>(secure_user_id));
   int index = 0;

@@ -101,8 +101,9 @@ int reserveRegistRecord(void);
 // Stores the finished enrolment of tempe_session in the reserved record and
 // in storage, and ends the session. Returns the record number (1 to 5) with
 // out[0] = the new featureID; 0 when no record is reserved (a session is
-// then discarded) or when memory for the template runs out (the
-// reservation and the session stay for another try, out unchanged);
+// then discarded), when out is null, or when the template cannot be
+// serialised (no memory, an empty enrolment): the reservation and the
+// session then stay for another try and out is unchanged;
 // FP_SAVE_NO_SESSION; FP_STORE_FAILED when storage failed, the finger then
 // stays registered in memory.
 int saveRegistTemp(int32_t* out, uint64_t secure_user_id);
