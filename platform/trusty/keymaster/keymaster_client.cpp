@@ -28,21 +28,13 @@ void wipe(void* buffer, size_t length) {
   for (size_t i = 0; i < length; ++i) bytes[i] = 0;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t length) {
+// Repeats `step(done)` (a read or write of the bytes after `done`) until
+// `length` bytes are through. Returns false on an error or end of file.
+template <typename Step>
+bool allBytes(size_t length, Step step) {
   size_t done = 0;
   while (done < length) {
-    ssize_t n = write(fd, data + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool readAll(int fd, uint8_t* data, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = read(fd, data + done, length - done);
+    ssize_t n = step(done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -58,7 +50,9 @@ bool createKeyFile(const std::string& path) {
   std::string temp = path + ".new-" + std::to_string(getpid());
   unlink(temp.c_str());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0 && writeAll(fd, key, sizeof(key)) && fsync(fd) == 0;
+  bool written = fd >= 0 &&
+                 allBytes(sizeof(key), [&](size_t done) { return write(fd, key + done, sizeof(key) - done); }) &&
+                 fsync(fd) == 0;
   wipe(key, sizeof(key));
   if (fd >= 0) close(fd);
   // link() never replaces: a key created meanwhile by another start wins.
@@ -81,7 +75,9 @@ int readKey(uint8_t* key) {
   struct stat st;
   bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
                 (st.st_mode & 077) == 0 && st.st_size == TRUSTY_KEYMASTER_KEY_BYTES;
-  bool read = usable && readAll(fd, key, TRUSTY_KEYMASTER_KEY_BYTES);
+  bool read = usable && allBytes(TRUSTY_KEYMASTER_KEY_BYTES, [&](size_t done) {
+                return ::read(fd, key + done, TRUSTY_KEYMASTER_KEY_BYTES - done);
+              });
   close(fd);
   if (!usable) return ERR_NOT_VALID;
   return read ? NO_ERROR : ERR_IO;

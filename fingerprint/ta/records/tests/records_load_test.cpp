@@ -76,17 +76,17 @@ TEST_F(LoadTest, LoadTable) {
        0, false, true, 0, 1, {3, 0, 0, 0, 0}},
       {"main and backup empty: the finger leaves the table",
        [](int32_t, int32_t second) {
-         Put(Main(second), {});
-         Put(Backup(second), {});
+         PutFile(Main(second), {});
+         PutFile(Backup(second), {});
        },
        0, true, false, 1, 0, {1, 0, 0, 0, 0}},
       {"table missing: a new empty one", [](int32_t, int32_t) { Remove("0_vkp_feature_table"); }, 0, false, false, 0, 0,
        {0, 0, 0, 0, 0}},
       {"table short: a new empty one",
        [](int32_t, int32_t) {
-         Bytes table = Stored("0_vkp_feature_table");
+         Bytes table = StoredFile("0_vkp_feature_table");
          table.resize(500);
-         Put("0_vkp_feature_table", table);
+         PutFile("0_vkp_feature_table", table);
        },
        0, false, false, 0, 0, {0, 0, 0, 0, 0}},
       {"table CRC wrong: a new empty one",

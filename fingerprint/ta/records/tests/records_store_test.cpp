@@ -57,8 +57,8 @@ TEST_F(StoreTest, EnrolmentsAndRecognitionsSetTheMatchOrder) {
     EXPECT_EQ(ids[f], kStartId + f);
     EXPECT_EQ(tempe_session, nullptr);
     EXPECT_EQ(Order(), orders[f]);
-    EXPECT_EQ(Stored(Main(ids[f])), Blob(f));
-    EXPECT_EQ(Stored(Backup(ids[f])), Blob(f));
+    EXPECT_EQ(StoredFile(Main(ids[f])), Blob(f));
+    EXPECT_EQ(StoredFile(Backup(ids[f])), Blob(f));
     EXPECT_EQ(Serialised(gFpRegisterRecords[f].tmpl), Blob(f));
     EXPECT_EQ(gFpRegisterRecords[f].secure_user_id, 0x500u + f);
   }
@@ -124,7 +124,7 @@ TEST_F(StoreTest, AllocationFailureTouchesNothingAndAllowsARetry) {
     EXPECT_EQ(gFpRegisterRecords[0].status, FP_RECORD_RESERVED);
     EXPECT_EQ(gFpRegisterRecords[0].tmpl, nullptr);
     EXPECT_EQ(Order(), order);
-    EXPECT_TRUE(Stored(Main(kStartId)).empty());
+    EXPECT_TRUE(StoredFile(Main(kStartId)).empty());
   }
   EXPECT_EQ(saveRegistTemp(out, 9), 1);
   EXPECT_EQ(out[0], kStartId);
@@ -152,8 +152,8 @@ TEST_F(StoreTest, LearnedTemplatesAreStoredAgain) {
   ASSERT_EQ(DeserializeTemplate(blob.data(), static_cast<int32_t>(blob.size()), &learned), ALG_OK);
 
   EXPECT_EQ(updateTemplate(id, 0, 0x77, learned), 0);
-  EXPECT_EQ(Stored(Main(id)), Blob(1));  // exactly the new size
-  EXPECT_EQ(Stored(Backup(id)), Blob(0));  // the template as enrolled
+  EXPECT_EQ(StoredFile(Main(id)), Blob(1));  // exactly the new size
+  EXPECT_EQ(StoredFile(Backup(id)), Blob(0));  // the template as enrolled
 
   test_allocator::failAllocation(1);
   EXPECT_EQ(updateTemplate(id, 0, 0x77, gFpRegisterRecords[0].tmpl), -1);
@@ -167,7 +167,7 @@ TEST_F(StoreTest, LearnedTemplatesAreStoredAgain) {
   gFpRegisterRecords[0].needUpdate = 1;
   EXPECT_EQ(flushAllTemplates(), 0);
   EXPECT_EQ(gFpRegisterRecords[0].needUpdate, 0);
-  EXPECT_EQ(Stored(Main(id)), Blob(0));
+  EXPECT_EQ(StoredFile(Main(id)), Blob(0));
   gFpRegisterRecords[0].needUpdate = 1;
   trusty_storage_host_fail(TRUSTY_STORAGE_CALL_OPEN_SESSION, 0, UINT32_MAX, ERR_IO);
   EXPECT_EQ(flushAllTemplates(), -1);

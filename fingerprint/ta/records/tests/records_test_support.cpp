@@ -118,26 +118,6 @@ std::vector<int32_t> RecordsTest::RegisteredIds() {
 
 std::vector<int32_t> RecordsTest::Order() { return std::vector<int32_t>(matchOrder, matchOrder + FP_RECORDS); }
 
-Bytes RecordsTest::Stored(const std::string& name) {
-  int64_t size = trusty_storage_host_peek(name.c_str(), nullptr, 0);
-  Bytes content(size > 0 ? static_cast<size_t>(size) : 0);
-  if (size > 0) trusty_storage_host_peek(name.c_str(), content.data(), content.size());
-  return content;
-}
-
-void RecordsTest::Put(const std::string& name, const Bytes& content) {
-  storage_session_t session = 0;
-  ASSERT_EQ(storage_open_session(&session, STORAGE_CLIENT_TD_PORT), 0);
-  file_handle_t file = 0;
-  ASSERT_EQ(storage_open_file(session, &file, name.c_str(), STORAGE_FILE_OPEN_CREATE | STORAGE_FILE_OPEN_TRUNCATE,
-                              0),
-            0);
-  ASSERT_EQ(storage_write(file, 0, content.data(), content.size(), STORAGE_OP_COMPLETE),
-            static_cast<int64_t>(content.size()));
-  storage_close_file(file);
-  storage_close_session(session);
-}
-
 void RecordsTest::Remove(const std::string& name) {
   storage_session_t session = 0;
   ASSERT_EQ(storage_open_session(&session, STORAGE_CLIENT_TD_PORT), 0);
@@ -146,7 +126,7 @@ void RecordsTest::Remove(const std::string& name) {
 }
 
 int32_t RecordsTest::StoredInUse(int32_t user, int i) {
-  Bytes table = Stored(std::to_string(user) + "_vkp_feature_table");
+  Bytes table = StoredFile(std::to_string(user) + "_vkp_feature_table");
   size_t at = 24 + 160 * static_cast<size_t>(i);
   if (table.size() < at + 4) return -1;
   int32_t inUse = 0;

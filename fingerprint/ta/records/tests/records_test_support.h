@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "fp_records.h"
+#include "storage_files.h"
 #include "testing/heap_checked_test.h"
-
-using Bytes = std::vector<uint8_t>;
 
 class RecordsTest : public HeapCheckedTest {
  public:
@@ -38,9 +37,7 @@ class RecordsTest : public HeapCheckedTest {
   static std::vector<int32_t> RegisteredIds();
   static std::vector<int32_t> Order();
 
-  // Committed bytes of a storage file (empty when missing).
-  static Bytes Stored(const std::string& name);
-  static void Put(const std::string& name, const Bytes& content);
+  // Deletes a storage file (StoredFile and PutFile read and write them).
   static void Remove(const std::string& name);
   // In-use flag of item i in the user's stored table.
   static int32_t StoredInUse(int32_t user, int i);
