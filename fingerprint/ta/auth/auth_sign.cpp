@@ -17,6 +17,7 @@ constexpr uint32_t kAuthTypeNetworkOrder = __builtin_bswap32(FP_AUTH_TYPE_FINGER
 extern "C" uint64_t swap64(uint64_t value) { return __builtin_bswap64(value); }
 
 extern "C" void completeAuthToken(hw_auth_token_t* token, uint64_t secure_user_id) {
+  if (token == nullptr) return;
   token->user_id = secure_user_id;
   token->timestamp = swap64(static_cast<uint64_t>(fp_get_time_ms()));
 }
