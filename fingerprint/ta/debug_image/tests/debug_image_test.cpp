@@ -117,7 +117,7 @@ TEST_F(DebugImageTest, RowsArePaddedWithZerosToAMultipleOfFour) {
 }
 
 TEST_F(DebugImageTest, RefusedImagesWriteNothing) {
-  Bytes pixels(16384 + 128, 0);
+  Bytes pixels(2 * 129 * 128, 0);  // room for the largest 12-bit frame asked for
   const struct {
     int32_t height, width, bits;
   } cases[] = {{80, 80, 16}, {80, 80, 0}, {0, 80, 8}, {80, -1, 12}, {128, 129, 12}, {129, 128, 8}};

@@ -241,7 +241,7 @@ TEST_F(FeatureTableTest, BadIndicesAndArgumentsChangeNothing) {
   EXPECT_EQ(save_FeatureItem(kUser, 0, 5, 1, blob.data(), 0), FP_STORE_FAILED);
   EXPECT_EQ(init_fp_file(-1), -1);
   EXPECT_EQ(Stored(kTable), before);
-  EXPECT_EQ(memcmp(&memory, &g_feature_table, sizeof(memory)), 0);
+  EXPECT_TRUE(SameTable(memory, g_feature_table));
 }
 
 TEST_F(FeatureTableTest, SavingOverOrphanFilesLeavesNoStaleTail) {

@@ -1,7 +1,6 @@
 // Every storage fault against the operations that meet it: the documented
 // result, the files afterwards, and no session or file left open. A user
 // with fingers in items 0 and 1 is set up afresh for each case.
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -192,7 +191,7 @@ TEST_F(StorageFaultsTest, EachFaultHasItsDocumentedOutcome) {
       case TableFile::kSame:
         EXPECT_EQ(Stored(kTable), table);
         if (c.op == Op::kLoadTable || c.op == Op::kLoadTemplate) {
-          EXPECT_EQ(memcmp(&memory, &g_feature_table, sizeof(memory)), 0);
+          EXPECT_TRUE(SameTable(memory, g_feature_table));
         }
         break;
       case TableFile::kRecreated:
@@ -202,7 +201,7 @@ TEST_F(StorageFaultsTest, EachFaultHasItsDocumentedOutcome) {
       case TableFile::kRewritten:
         EXPECT_NE(Stored(kTable), table);
         ASSERT_EQ(load_FeatureTable(kUser), 0);
-        EXPECT_EQ(memcmp(&memory.items[1], &g_feature_table.items[1], sizeof(FeatureItem)), 0);
+        EXPECT_TRUE(SameItem(memory.items[1], g_feature_table.items[1]));
         break;
     }
 

@@ -125,3 +125,16 @@ uint16_t BitwiseCrc(const uint8_t* data, size_t length) {
   }
   return static_cast<uint16_t>(crc ^ 0xFFFF);
 }
+
+bool SameItem(const FeatureItem& a, const FeatureItem& b) {
+  return a.inUse == b.inUse && a.featureID == b.featureID && a.secure_user_id == b.secure_user_id &&
+         a.authId == b.authId && a.fileCrc[0] == b.fileCrc[0] && a.fileCrc[1] == b.fileCrc[1];
+}
+
+bool SameTable(const FeatureTable& a, const FeatureTable& b) {
+  for (int i = 0; i < FP_FEATURE_ITEMS; ++i) {
+    if (!SameItem(a.items[i], b.items[i])) return false;
+  }
+  return a.userId == b.userId && a.itemCount == b.itemCount && a.lastId == b.lastId && a.nextId == b.nextId &&
+         a.crc == b.crc;
+}

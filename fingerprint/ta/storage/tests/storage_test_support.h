@@ -43,6 +43,10 @@ class StorageTest : public testing::Test {
 Bytes TemplateBlob(const std::vector<int32_t>& keypointsPerView, int32_t canvasWidth, int32_t canvasHeight,
                    uint8_t seed);
 
+// Field-by-field equality (the records have padding).
+bool SameItem(const FeatureItem& a, const FeatureItem& b);
+bool SameTable(const FeatureTable& a, const FeatureTable& b);
+
 // CRC-16/GSM one bit at a time, straight from its definition.
 uint16_t BitwiseCrc(const uint8_t* data, size_t length);
 
