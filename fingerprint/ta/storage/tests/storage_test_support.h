@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "fp_feature_table.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "storage_files.h"
 
 // Calls of the fake LoadRegistTemps, and what it answers.
 struct ReloadLog {
