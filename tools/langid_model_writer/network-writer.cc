@@ -27,9 +27,9 @@ float FromUpperBits(uint16_t upper) {
 }
 
 // The smallest stored scale (upper 16 bits of a positive float) not below
-// wanted; 1.0 for a row of zeros.
+// wanted; 0 for a row of zeros, which then stores exact zeros.
 uint16_t ScaleAtLeast(float wanted) {
-  if (!(wanted > 0)) return static_cast<uint16_t>(Bits(1.0f) >> 16);
+  if (!(wanted > 0)) return 0;
   uint16_t upper = static_cast<uint16_t>(Bits(wanted) >> 16);
   if (FromUpperBits(upper) < wanted) ++upper;
   return upper;
@@ -55,7 +55,7 @@ Stored Quantize(const MatrixValues& matrix) {
       const uint16_t scale = ScaleAtLeast(largest / 127.0f);
       stored.scales.push_back(scale);
       for (int k = 0; k < matrix.cols; ++k) {
-        const long q = std::lround(row[k] / FromUpperBits(scale)) + 128;
+        const long q = scale == 0 ? 128 : std::lround(row[k] / FromUpperBits(scale)) + 128;
         stored.quantized.push_back(static_cast<uint8_t>(std::clamp(q, 0L, 255L)));
       }
     } else {
@@ -64,7 +64,7 @@ Stored Quantize(const MatrixValues& matrix) {
       for (int k = 0; k < matrix.cols; k += 2) {
         uint8_t byte = 0;
         for (int half = 0; half < 2; ++half) {
-          const float v = row[k + half] / FromUpperBits(scale);
+          const float v = scale == 0 ? 0.0f : row[k + half] / FromUpperBits(scale);
           const long nibble = std::clamp(std::lround((v + 120.0f) / 16.0f), 0L, 15L);
           byte = static_cast<uint8_t>(byte | (nibble << (half == 0 ? 4 : 0)));
         }

@@ -2,7 +2,8 @@
 // matrices, storing each in the element type it names.
 //
 // Quantised types get one scale per row (the upper 16 bits of a float,
-// rounded up so that the row's largest magnitude stays representable):
+// rounded up so that the row's largest magnitude stays representable; 0 for
+// a row of zeros):
 // UINT8 stores round(v / s) + 128 clamped to [0, 255] with s = max|v| / 127;
 // UINT4 stores the nibble n whose 16 n - 120 is nearest to v / s (clamped to
 // [0, 15]) with s = max|v| / 120, two per byte, high nibble first. BFLOAT16

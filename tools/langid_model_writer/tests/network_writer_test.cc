@@ -57,16 +57,23 @@ TEST(WriteNetworkTest, StoresEachTypeWithinItsStep) {
                {QuantizationType::UINT4, 8.0 / 120 + 1.0 / 128}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
+    // bfloat16 serves layer weights only; the others are embeddings.
+    const bool layer = c.type == QuantizationType::BFLOAT16;
     NetworkValues network;
-    network.chunks.push_back({{2, 4, c.type, values}, 1});
-    network.layers.push_back({{4, 2, QuantizationType::NONE, std::vector<float>(8, 1.0f)},
-                              {2, 1, QuantizationType::NONE, {0.5f, -0.5f}}});
+    const int input = layer ? 2 : 4;
+    network.chunks.push_back(
+        {{2, input, QuantizationType::NONE, std::vector<float>(2 * input, 0.0f)}, 1});
+    if (!layer) network.chunks[0].embedding = {2, 4, c.type, values};
+    network.layers.push_back({layer ? MatrixValues{2, 4, c.type, values}
+                                    : MatrixValues{4, 4, QuantizationType::NONE,
+                                                   std::vector<float>(16, 1.0f)},
+                              {4, 1, QuantizationType::NONE, {0.5f, -0.5f, 0, 0}}});
     std::string error;
     const std::string bytes = WriteNetwork(network, &error);
     ASSERT_FALSE(bytes.empty()) << error;
     const EmbeddingNetworkParamsFromFlatbuffer params(bytes.data(), bytes.size());
     ASSERT_TRUE(params.valid());
-    const auto m = params.GetEmbeddingMatrix(0);
+    const auto m = layer ? params.GetSoftmaxMatrix() : params.GetEmbeddingMatrix(0);
     EXPECT_EQ(m.quant_type, c.type);
     for (int r = 0; r < 2; ++r) {
       double largest = 0;

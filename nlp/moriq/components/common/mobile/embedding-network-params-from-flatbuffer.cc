@@ -1,6 +1,7 @@
 #include "nlp/moriq/components/common/mobile/embedding-network-params-from-flatbuffer.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "flatbuffers/flatbuffers.h"
 #include "nlp/moriq/components/common/mobile/embedding-network_generated.h"
@@ -132,6 +133,30 @@ bool CheckMatrix(const Matrix& matrix, const char* bytes, size_t num_bytes) {
   return true;
 }
 
+// Adds the width of input chunk i to *x. Refuses what the network engine
+// cannot read: bfloat16 embeddings (it adds nothing for them), a negative
+// feature count (its chunk would overlap the one before), and an input wider
+// than an int. Each term is below 2^62 and *x stays below 2^31, so the sum
+// cannot wrap.
+bool CheckChunk(int i, const Matrix& embedding, int64_t* x, int num_features) {
+  if (embedding.quant_type == QuantizationType::BFLOAT16) {
+    LOG_AT(ERROR, kSource, 197) << "BFLOAT16 embedding matrices are not supported";
+    return false;
+  }
+  if (num_features < 0) {
+    LOG_AT(ERROR, kSource, 197) << "Negative feature count " << num_features
+                                << " of input chunk #" << i;
+    return false;
+  }
+  *x += static_cast<int64_t>(num_features) * embedding.cols;
+  if (*x > std::numeric_limits<int>::max()) {
+    LOG_AT(ERROR, kSource, 197) << "Input width " << *x << " after input chunk #" << i
+                                << " exceeds " << std::numeric_limits<int>::max();
+    return false;
+  }
+  return true;
+}
+
 // x is the width of the layer's input; 64-bit, as the sum of chunk widths
 // must not wrap.
 bool CheckLayerGeometry(int64_t x, const Matrix& weights, const Matrix& bias) {
@@ -184,11 +209,11 @@ bool EmbeddingNetworkParamsFromFlatbuffer::ValidateNetwork(const char* bytes,
   const int chunk_count = embedding_chunk_count();
   for (int i = 0; i < chunk_count; ++i) {
     const Matrix embedding = GetEmbeddingMatrix(i);
-    if (!CheckMatrix(embedding, bytes, num_bytes)) {
+    if (!CheckMatrix(embedding, bytes, num_bytes) ||
+        !CheckChunk(i, embedding, &x, embedding_num_features(i))) {
       LOG_AT(ERROR, kSource, 197) << "Bad embedding matrix #" << i;
       return false;
     }
-    x += static_cast<int64_t>(embedding_num_features(i)) * embedding.cols;
   }
 
   const int hidden_count = hidden_size();

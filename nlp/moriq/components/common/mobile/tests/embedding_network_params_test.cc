@@ -188,7 +188,27 @@ TEST_F(EmbeddingNetworkParamsTest, ValidationLogsEachProblemAndRefusesTheNetwork
        false, {"122 #rows 8 != 10", "215 Bad geometry for hidden layer #0"}},
       {"input width beyond int",
        [](NetworkSpec& s) { (*s.chunks)[1].num_features = 2000000000; }, false,
-       {"122 #rows 8 != 4000000004", "215 Bad geometry for hidden layer #0"}},
+       {"197 Input width 4000000004 after input chunk #1 exceeds 2147483647",
+        "197 Bad embedding matrix #1"}},
+      {"input width beyond int without layers",
+       [](NetworkSpec& s) {
+         (*s.chunks)[1].num_features = 2000000000;
+         s.layers.reset();
+       },
+       false,
+       {"197 Input width 4000000004 after input chunk #1 exceeds 2147483647",
+        "197 Bad embedding matrix #1"}},
+      {"negative feature count summing to the right width",
+       [](NetworkSpec& s) {
+         (*s.chunks)[0].num_features = 3;
+         (*s.chunks)[1].num_features = -2;
+       },
+       false,
+       {"197 Negative feature count -2 of input chunk #1", "197 Bad embedding matrix #1"}},
+      {"bfloat16 embedding",
+       [](NetworkSpec& s) { Embedding(s, 1) = Bfloat16Matrix(2, 2, Floats(4, 1.0f)); }, false,
+       {"370 nullptr scales", "197 BFLOAT16 embedding matrices are not supported",
+        "197 Bad embedding matrix #1"}},
       {"second hidden layer checked against the first",
        [](NetworkSpec& s) {
          s.layers->insert(s.layers->begin() + 1,

@@ -159,7 +159,8 @@ TEST_F(EmbeddingNetworkTest, LogitsMatchTheReferenceForEveryTypeAndDepth) {
     int layer_type;
   };
   std::vector<Case> cases;
-  for (int embedding_type = 0; embedding_type < 4; ++embedding_type) {
+  // bfloat16 embeddings are refused when the parameters are read.
+  for (int embedding_type = 0; embedding_type < 3; ++embedding_type) {
     for (const std::vector<int>& hidden : {std::vector<int>{}, {5}, {6, 4}}) {
       for (int layer_type : {0, 3}) cases.push_back({embedding_type, hidden, layer_type});
     }
@@ -240,8 +241,6 @@ TEST_F(EmbeddingNetworkTest, DequantisedRowsAddExactly) {
   const FeatureType* plain = types.Get(false, 0);
   MatrixSpec floats = FloatMatrix(2, 2, {1.0f, 2.0f, -3.0f, 0.5f});
   floats.scales = std::vector<uint16_t>{0, 0};
-  MatrixSpec bfloat16 = Bfloat16Matrix(1, 2, {1.0f, 2.0f});
-  bfloat16.scales = std::vector<uint16_t>{0};
   struct Case {
     const char* name;
     MatrixSpec embedding;
@@ -266,8 +265,6 @@ TEST_F(EmbeddingNetworkTest, DequantisedRowsAddExactly) {
       {"base selects the place", floats, 2,
        {{second, ContinuousFeatureValue(0, 1.0f)}, {continuous, ContinuousFeatureValue(1, 1.0f)}},
        {-3.0f, 0.5f, 1.0f, 2.0f}},
-      {"bfloat16 embeddings add nothing", bfloat16, 1,
-       {{continuous, ContinuousFeatureValue(0, 1.0f)}}, {0.0f, 0.0f}},
       {"no items", floats, 2, {}, {0.0f, 0.0f, 0.0f, 0.0f}},
   };
   for (const Case& c : cases) {
@@ -456,11 +453,10 @@ TEST_F(EmbeddingNetworkDeathTest, ConstructionStopsOnInvalidParametersAndBadWidt
   NetworkSpec invalid = DeathSpec({kSoftmax8x2});
   (*invalid.chunks)[0].embedding->scales.reset();
   const std::vector<Case> cases = {
+      // Refused when the parameters are read, so the network stops on them.
       {"input width beyond int", wide,
-       "Check failed: offset <= std::numeric_limits<int>::max() (3000000000 vs. 2147483647) "
-       "Input too wide after chunk 0\n"},
-      {"negative input width", negative,
-       "Check failed: offset >= 0 (-2 vs. 0) Negative input width after chunk 0\n"},
+       "Input width 3000000000 after input chunk #0 exceeds 2147483647\n"},
+      {"negative input width", negative, "Negative feature count -1 of input chunk #0\n"},
       {"invalid parameters", invalid, "Check failed: model_->valid() \n"},
   };
   for (const Case& c : cases) {
