@@ -89,9 +89,7 @@ std::vector<float> GatherFloat(const Parameters& parameters, const SparseInput& 
   return x;
 }
 
-std::vector<float> Predict(const DenseLayers& dense, const Geometry& geometry,
-                           const std::vector<float>& x) {
-  static_cast<void>(geometry);
+std::vector<float> Predict(const DenseLayers& dense, const std::vector<float>& x) {
   std::vector<float> h, z;
   Layer(dense.w1, dense.b1, x, false, &h);
   Layer(dense.w2, dense.b2, h, true, &z);

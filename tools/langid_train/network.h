@@ -56,8 +56,7 @@ SparseInput ToSparse(const std::vector<nlp_moriq::mobile::FeatureItems>& feature
 std::vector<float> GatherFloat(const Parameters& parameters, const SparseInput& input);
 
 // Softmax probabilities of the dense layers on x (std::exp, max-shifted).
-std::vector<float> Predict(const DenseLayers& dense, const Geometry& geometry,
-                           const std::vector<float>& x);
+std::vector<float> Predict(const DenseLayers& dense, const std::vector<float>& x);
 
 // Gradients of one batch. Embedding rows are kept sparse, in the order of
 // first touch, so that merging per-thread gradients is deterministic.

@@ -134,7 +134,7 @@ std::vector<float> Predictor::Probabilities(const std::string& text) {
   } else {
     x = GatherFloat(impl_->parameters, ToSparse(features, impl_->parameters.geometry));
   }
-  return Predict(impl_->parameters.dense, impl_->parameters.geometry, x);
+  return Predict(impl_->parameters.dense, x);
 }
 
 std::map<std::string, float> ChooseThresholds(const ModelConfig& config, const Corpus& corpus,
@@ -199,7 +199,7 @@ bool Train(const ModelConfig& config, const Corpus& corpus,
   Gradients total(geometry);
   EngineNetwork quantised;
 
-  auto run_stage = [&](bool finetune, int epochs, float rate) -> bool {
+  auto run_stage = [&](bool finetune, int epochs, float rate) {
     Adam adam(parameters, rate);
     Parameters rounded;
     for (int epoch = 1; epoch <= epochs; ++epoch) {
@@ -252,7 +252,6 @@ bool Train(const ModelConfig& config, const Corpus& corpus,
                     Seconds(start));
       log(line);
     }
-    return true;
   };
 
   run_stage(false, options.epochs, options.learning_rate);
