@@ -1,135 +1,140 @@
-// Accuracy of libtorvish_jni on the held-out texts, measured through its JNI
-// entry points, beside Debian's CLD2 on the same texts in the same run, and
-// the time per text of both for 10-, 100- and 1,000-character texts.
+// Time to build an identifier (what loadModel does), time to rank texts of
+// 10, 100 and 1,000 characters (what detectLanguage does, without the JNI
+// string conversion), and the heap memory one identifier holds.
 //
-//   langid_bench [--heldout TSV] [--floor ALL --floor-short SHORT] [benchmark flags]
-//
-// Without --heldout the full held-out set of tools/langid_train/data/fetched
-// is used when it has been fetched, the committed fixture otherwise. With
-// --floor the run is a check: it prints the macro accuracies and fails
-// when the overall one is below ALL or the 10-20 code-point one below SHORT
-// (percent); no timing is run.
+// The model has the geometry of a full model (five UINT4 chunks of 2300,
+// 11100, 185, 11100 and 2300 rows, a bfloat16 hidden layer of 190 units, 110
+// outputs) with weights from a fixed seed; ranking cost depends on the
+// geometry, not on the weights.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "bench/langid/cld2-detector.h"
-#include "bench/langid/jni-detector.h"
-#include "tools/langid_train/corpus.h"
-#include "tools/langid_train/heldout-report.h"
-#include "tools/langid_train/model-config.h"
+#include "nlp/moriq/components/lang_id/mobile/lang-id.h"
+#include "nlp/moriq/components/lang_id/mobile/model-provider-from-fb.h"
+#include "nlp/moriq/components/lang_id/mobile/tests/test_models.h"
 
+namespace nlp_moriq {
+namespace mobile {
+namespace lang_id {
 namespace {
 
-using langid_train::HeldoutText;
+using testing::AlignedBytes;
 
-// A text of exactly length code points from the label's held-out texts,
-// repeated as needed.
-std::string TextOfLength(const std::vector<HeldoutText>& texts, int label, int length) {
-  std::string joined;
-  for (int pass = 0; pass < 100 && langid_train::CodePoints(joined) < length; ++pass) {
-    for (const HeldoutText& t : texts) {
-      if (t.label != label) continue;
-      if (!joined.empty()) joined += ' ';
-      joined += t.text;
-      if (langid_train::CodePoints(joined) >= length) break;
-    }
-  }
-  int seen = 0;
-  for (size_t i = 0; i < joined.size(); ++i) {
-    if ((static_cast<unsigned char>(joined[i]) & 0xC0) != 0x80 && seen++ == length) {
-      return joined.substr(0, i);
-    }
-  }
-  return joined;
+std::string NgramSpec(int id_dim, int size) {
+  return "continuous-bag-of-ngrams(include_terminators=true,include_spaces=false,"
+         "use_equal_weight=false,id_dim=" +
+         std::to_string(id_dim) + ",size=" + std::to_string(size) + ")";
 }
+
+std::string FullSizeModel() {
+  std::mt19937 random(5103);
+  langid_model_writer::NetworkValues network;
+  const int rows[] = {2300, 11100, 185, 11100, 2300};
+  const int widths[] = {18, 18, 8, 18, 18};
+  for (int c = 0; c < 5; ++c) {
+    network.chunks.push_back(
+        {testing::RandomMatrix(random, rows[c], widths[c], QuantizationType::UINT4), 1});
+  }
+  network.layers.push_back({testing::RandomMatrix(random, 80, 190, QuantizationType::BFLOAT16),
+                            testing::RandomMatrix(random, 190, 1, QuantizationType::NONE)});
+  network.layers.push_back({testing::RandomMatrix(random, 190, 110, QuantizationType::BFLOAT16),
+                            testing::RandomMatrix(random, 110, 1, QuantizationType::NONE)});
+  std::string error;
+  langid_model_writer::ModelSpec spec;
+  spec.parameters = testing::IdentifierParameters("");
+  for (auto& parameter : *spec.parameters) {
+    if (*parameter.name == "language_identifier_embedding_dims") parameter.value = "18;18;8;18;18";
+    if (*parameter.name == "language_identifier_features") {
+      parameter.value = NgramSpec(2300, 2) + ";" + NgramSpec(11100, 4) +
+                        ";continuous-bag-of-relevant-scripts(script_detector_name="
+                        "approx-unicode-script-detector);" +
+                        NgramSpec(11100, 3) + ";" + NgramSpec(2300, 1);
+    }
+    if (*parameter.name == "supported_languages") {
+      std::string list;
+      for (const std::string& code : testing::RealLanguages()) list += (list.empty() ? "" : ",") + code;
+      parameter.value = list;
+    }
+  }
+  spec.inputs = std::vector<langid_model_writer::InputSpec>{
+      langid_model_writer::NetworkInput(langid_model_writer::WriteNetwork(network, &error))};
+  return langid_model_writer::WriteModel(spec);
+}
+
+const AlignedBytes& Model() {
+  static const AlignedBytes* const kModel = new AlignedBytes(FullSizeModel());
+  return *kModel;
+}
+
+std::unique_ptr<LangId> NewLangId() {
+  return std::make_unique<LangId>(
+      std::make_unique<ModelProviderFromFlatbuffer>(Model().data(), Model().size()));
+}
+
+// Words of mixed European text, cut to characters (code points) exactly.
+std::string Text(size_t characters) {
+  static const char* const kWords[] = {"the", "quick", "brown", "fox", "über", "straße",
+                                       "café", "naïve", "jumps", "over", "lazy", "dog"};
+  std::mt19937 random(static_cast<uint32_t>(characters));
+  std::string text;
+  size_t count = 0;
+  while (count < characters) {
+    const std::string word = std::string(kWords[random() % 12]) + " ";
+    for (size_t i = 0; i < word.size() && count < characters;) {
+      const size_t length = (static_cast<unsigned char>(word[i]) >= 0xC0) ? 2 : 1;
+      text.append(word, i, length);
+      i += length;
+      ++count;
+    }
+  }
+  return text;
+}
+
+void BM_LoadModel(benchmark::State& state) {
+  Model();
+  for (auto _ : state) {
+    std::unique_ptr<LangId> id = NewLangId();
+    benchmark::DoNotOptimize(id.get());
+  }
+  state.counters["model_bytes"] = static_cast<double>(Model().size());
+}
+BENCHMARK(BM_LoadModel)->Unit(benchmark::kMicrosecond);
+
+void BM_DetectLanguage(benchmark::State& state) {
+  const std::unique_ptr<LangId> id = NewLangId();
+  const std::string text = Text(static_cast<size_t>(state.range(0)));
+  std::vector<LanguageResult> results;
+  for (auto _ : state) {
+    id->RankLanguages(text.data(), text.size(), &results);
+    benchmark::DoNotOptimize(results.data());
+  }
+  state.counters["characters"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_DetectLanguage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes in use after building one identifier, less those before: what
+// each handle costs beyond the shared model bytes.
+void BM_MemoryPerHandle(benchmark::State& state) {
+  Model();
+  double bytes = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    std::unique_ptr<LangId> id = NewLangId();
+    bytes = static_cast<double>(mallinfo2().uordblks - before);
+    benchmark::DoNotOptimize(id.get());
+  }
+  state.counters["heap_bytes_per_handle"] = bytes;
+}
+BENCHMARK(BM_MemoryPerHandle)->Iterations(5);
 
 }  // namespace
+}  // namespace lang_id
+}  // namespace mobile
+}  // namespace nlp_moriq
 
-int main(int argc, char** argv) {
-  std::string heldout_path = std::filesystem::exists(LANGID_FETCHED_HELDOUT)
-                                 ? LANGID_FETCHED_HELDOUT
-                                 : LANGID_FIXTURE;
-  double floor_all = -1, floor_short = -1;
-  std::vector<char*> rest = {argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--heldout") && i + 1 < argc) {
-      heldout_path = argv[++i];
-    } else if (!std::strcmp(argv[i], "--floor") && i + 1 < argc) {
-      floor_all = std::atof(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--floor-short") && i + 1 < argc) {
-      floor_short = std::atof(argv[++i]);
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-
-  const std::vector<std::string> labels = langid_train::BuiltinModelConfig().labels;
-  std::vector<HeldoutText> texts;
-  std::string error;
-  langid_bench::JniDetector ours;
-  if (!langid_train::ReadHeldout(heldout_path, labels, &texts, &error) ||
-      !ours.Start(LANGID_JAR, LANGID_LIBRARY_DIR, &error)) {
-    std::fprintf(stderr, "langid_bench: %s\n", error.c_str());
-    return 1;
-  }
-  const std::set<std::string> cld2_labels = langid_bench::Cld2Labels(labels);
-  std::vector<std::string> our_answers, cld2_answers;
-  for (const HeldoutText& t : texts) {
-    our_answers.push_back(ours.Detect(t.text, 0.0f));
-    cld2_answers.push_back(langid_bench::Cld2Answer(t.text, cld2_labels));
-  }
-  std::printf("%zu held-out texts from %s\n", texts.size(), heldout_path.c_str());
-
-  if (floor_all >= 0 || floor_short >= 0) {
-    const langid_train::HeldoutScores s = langid_train::Score(labels, texts, our_answers, {});
-    const double all = 100 * s.MacroAccuracy(-1), short_texts = 100 * s.MacroAccuracy(0);
-    std::printf("macro top-1 accuracy: %.1f %% overall (floor %.1f), %.1f %% on 10-20 code "
-                "points (floor %.1f)\n",
-                all, floor_all, short_texts, floor_short);
-    return all >= floor_all && short_texts >= floor_short ? 0 : 1;
-  }
-
-  std::fputs(langid_train::FormatReport(labels, texts, {"ours (JNI)", "CLD2"},
-                                        {our_answers, cld2_answers}, {{}, cld2_labels})
-                 .c_str(),
-             stdout);
-  std::fflush(stdout);
-
-  // Time per text: one text per label of each length, taken in turn.
-  for (const int length : {10, 100, 1000}) {
-    std::vector<std::string> timed;
-    for (size_t l = 0; l < labels.size(); ++l) {
-      const std::string t = TextOfLength(texts, static_cast<int>(l), length);
-      if (langid_train::CodePoints(t) == length) timed.push_back(t);
-    }
-    if (timed.empty()) continue;
-    benchmark::RegisterBenchmark(("detectLanguage/" + std::to_string(length)).c_str(),
-                                 [&ours, timed](benchmark::State& state) {
-                                   size_t i = 0;
-                                   for (auto _ : state) {
-                                     benchmark::DoNotOptimize(ours.Detect(timed[i], 0.0f));
-                                     i = (i + 1) % timed.size();
-                                   }
-                                 });
-    benchmark::RegisterBenchmark(("CLD2/" + std::to_string(length)).c_str(),
-                                 [&cld2_labels, timed](benchmark::State& state) {
-                                   size_t i = 0;
-                                   for (auto _ : state) {
-                                     benchmark::DoNotOptimize(
-                                         langid_bench::Cld2Answer(timed[i], cld2_labels));
-                                     i = (i + 1) % timed.size();
-                                   }
-                                 });
-  }
-  int count = static_cast<int>(rest.size());
-  benchmark::Initialize(&count, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

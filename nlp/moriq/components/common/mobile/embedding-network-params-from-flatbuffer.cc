@@ -134,13 +134,23 @@ bool CheckMatrix(const Matrix& matrix, const char* bytes, size_t num_bytes) {
 }
 
 // Adds the width of input chunk i to *x. Refuses what the network engine
-// cannot read: bfloat16 embeddings (it adds nothing for them), a negative
+// cannot read: bfloat16 embeddings (it adds nothing for them), rows longer
+// than an int counts in bytes, a negative
 // feature count (its chunk would overlap the one before), and an input wider
 // than an int. Each term is below 2^62 and *x stays below 2^31, so the sum
 // cannot wrap.
 bool CheckChunk(int i, const Matrix& embedding, int64_t* x, int num_features) {
   if (embedding.quant_type == QuantizationType::BFLOAT16) {
     LOG_AT(ERROR, kSource, 197) << "BFLOAT16 embedding matrices are not supported";
+    return false;
+  }
+  // A matrix without rows has no storage to bound its columns; the engine
+  // still steps over whole rows by their byte length, an int.
+  const int64_t row_bytes = embedding.quant_type == QuantizationType::NONE
+                                ? 4 * static_cast<int64_t>(embedding.cols)
+                                : embedding.cols;
+  if (row_bytes > std::numeric_limits<int>::max()) {
+    LOG_AT(ERROR, kSource, 197) << "Embedding rows of " << row_bytes << " bytes are too long";
     return false;
   }
   if (num_features < 0) {

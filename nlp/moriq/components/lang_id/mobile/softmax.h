@@ -13,7 +13,9 @@ namespace lang_id {
 // feeds it): f = x * 1.442695f + 65663.0f in single precision (2^16 + 127
 // puts the exponent's bias in the upper bits and 2^7 steps of a unit in the
 // lowest seven), whose low seven bits pick the 23-bit fraction of 2^(i/128)
-// and whose bits 7..14 become the exponent. Relative error below 2^-6.
+// and whose bits 7..14 become the exponent. Relative error at most 0.3%
+// on [-16, 0] (half a step of 2^(1/128) from rounding f, plus the table's
+// truncation).
 // Outside [-126, 0] the bits of f no longer form a meaningful result.
 float ApproxExp(float x);
 

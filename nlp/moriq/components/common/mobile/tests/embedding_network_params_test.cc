@@ -205,6 +205,15 @@ TEST_F(EmbeddingNetworkParamsTest, ValidationLogsEachProblemAndRefusesTheNetwork
        },
        false,
        {"197 Negative feature count -2 of input chunk #1", "197 Bad embedding matrix #1"}},
+      {"float rows longer than an int counts in bytes, without rows",
+       [](NetworkSpec& s) {
+         Embedding(s, 1) = FloatMatrix(0, 600000000, {});
+         (*s.chunks)[1].num_features = 0;
+         s.layers.reset();
+       },
+       false,
+       {"370 nullptr scales", "197 Embedding rows of 2400000000 bytes are too long",
+        "197 Bad embedding matrix #1"}},
       {"bfloat16 embedding",
        [](NetworkSpec& s) { Embedding(s, 1) = Bfloat16Matrix(2, 2, Floats(4, 1.0f)); }, false,
        {"370 nullptr scales", "197 BFLOAT16 embedding matrices are not supported",

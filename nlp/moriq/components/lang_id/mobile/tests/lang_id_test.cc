@@ -99,6 +99,46 @@ TEST(LangIdTest, InvalidIdentifierAnswersUnknown) {
   from_corrupt->RankLanguages("x", 1, nullptr);  // does nothing
 }
 
+// A valid provider that lacks what the core needs.
+class IncompleteProvider : public ModelProvider {
+ public:
+  IncompleteProvider(const EmbeddingNetworkParams* params, std::vector<std::string> languages)
+      : params_(params), languages_(std::move(languages)) {
+    set_valid();
+  }
+  const ParameterContext& GetParameterContext() const override { return context_; }
+  const EmbeddingNetworkParams* GetNetworkParams() const override { return params_; }
+  std::vector<std::string> GetLanguageList() const override { return languages_; }
+
+ private:
+  ParameterContext context_;
+  const EmbeddingNetworkParams* params_;
+  std::vector<std::string> languages_;
+};
+
+TEST(LangIdTest, ProviderWithoutNetworkOrLanguagesIsRefused) {
+  const AlignedBytes bytes(testing::SmallModel({"en", "de"}));
+  const ModelProviderFromFlatbuffer complete(bytes.data(), bytes.size());
+  ASSERT_TRUE(complete.is_valid());
+  const struct {
+    const char* name;
+    const EmbeddingNetworkParams* params;
+    std::vector<std::string> languages;
+    android_log::Entry line;
+  } cases[] = {
+      {"no network", nullptr, {"en", "de"}, Error(53, "No NN params")},
+      {"no languages", complete.GetNetworkParams(), {}, Error(60, "No known languages")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    android_log::Clear();
+    LangId id(std::make_unique<IncompleteProvider>(c.params, c.languages));
+    EXPECT_FALSE(id.is_valid());
+    EXPECT_THAT(android_log::Captured(), ElementsAre(c.line));
+    EXPECT_THAT(Rank(id, "Hello"), ElementsAre(LanguageResult{"und", 1.0f}));
+  }
+}
+
 TEST(LangIdTest, LowerCasesOnlyForExactlyTrue) {
   const struct {
     const char* value;

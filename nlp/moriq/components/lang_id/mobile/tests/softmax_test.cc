@@ -48,8 +48,8 @@ TEST(ApproxExpTest, StaysWithinItsErrorBoundOnTheSoftmaxRange) {
     const double exact = std::exp(static_cast<double>(x));
     worst = std::max(worst, std::fabs(ApproxExp(x) - exact) / exact);
   }
-  EXPECT_LT(worst, 0.006);
-  EXPECT_GT(worst, 0.001);  // a table this coarse cannot do better: guards the test itself
+  EXPECT_LT(worst, 0.003);
+  EXPECT_GT(worst, 0.002);  // a table this coarse cannot do better: guards the test itself
 }
 
 TEST(ComputeProbabilitiesTest, SumToOneAndDropFarTerms) {
