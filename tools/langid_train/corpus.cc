@@ -132,9 +132,9 @@ std::vector<LabeledText> SampleEpoch(const Corpus& corpus, int min_per_label, in
           std::upper_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin(),
           docs.size() - 1);
       const std::vector<std::string>& lines = docs[d].lines;
-      const uint64_t kind = Below(20, random);
-      const int length = kind < 12 ? 5 + static_cast<int>(Below(16, random))
-                         : kind < 16 ? 20 + static_cast<int>(Below(41, random))
+      const uint64_t kind = Below(10, random);
+      const int length = kind < 4 ? 5 + static_cast<int>(Below(16, random))
+                         : kind < 7 ? 20 + static_cast<int>(Below(41, random))
                                     : 60 + static_cast<int>(Below(141, random));
       size_t line = Below(lines.size(), random);
       std::string text = lines[line];
