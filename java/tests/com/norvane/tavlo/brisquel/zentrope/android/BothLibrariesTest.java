@@ -58,9 +58,9 @@ public class BothLibrariesTest {
     try (SensitiveClassifierJni classifier = new SensitiveClassifierJni(model);
         LanguageDetectorJni detector = new LanguageDetectorJni()) {
       assertTrue(classifier.isSensitive(new ArrayList<>(Arrays.asList("My password!"))));
-      assertEquals("en", detector.detectLanguage("Hello, world!", 0.5f));
+      assertEquals("en", detector.detectLanguage("Hello, world! How are you today?", 0.5f));
       assertFalse(classifier.isSensitive(new ArrayList<>(Arrays.asList("hello there"))));
-      assertEquals("ru", detector.detectLanguage("Привет", 0.5f));
+      assertEquals("ru", detector.detectLanguage("Все люди рождаются свободными.", 0.5f));
     }
   }
 }

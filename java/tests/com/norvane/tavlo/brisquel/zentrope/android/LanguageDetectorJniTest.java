@@ -2,6 +2,7 @@ package com.norvane.tavlo.brisquel.zentrope.android;
 
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertNotEquals;
+import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertNull;
 
 import java.lang.reflect.Field;
@@ -16,15 +17,15 @@ import org.junit.Test;
 
 /**
  * The language identifier through its JNI entry points, on the library's
- * built-in stand-in model, whose scripts decide the language: Latin "en",
- * Cyrillic "ru", Han "zh", Greek "el".
+ * built-in trained model, with sentences it answers with a probability of
+ * 0.9 or more.
  */
 public class LanguageDetectorJniTest {
   private static final String[][] TEXTS = {
-    {"Hello, world! How are you?", "en"},
-    {"Привет, как дела?", "ru"},
-    {"我们今天去公园", "zh"},
-    {"Καλημέρα σας", "el"},
+    {"The weather is nice today and we are going to the park with the children.", "en"},
+    {"Все люди рождаются свободными и равными в своем достоинстве и правах.", "ru"},
+    {"所有人生而自由，在尊严和权利上一律平等。他们赋有理性和良心。", "zh"},
+    {"Όλοι οι άνθρωποι γεννιούνται ελεύθεροι και ίσοι στην αξιοπρέπεια και τα δικαιώματα.", "el"},
   };
 
   private static Field handleField() throws Exception {
@@ -34,15 +35,22 @@ public class LanguageDetectorJniTest {
   }
 
   /**
-   * The probability every language gets for a text without tokens: the
-   * logits are then all equal, so each term is 1 and the native side divides
-   * by 110, then by the float sum of the 110 quotients.
+   * The top probability for text: the largest threshold that still returns
+   * a code, found by bisection over the bit patterns of positive floats
+   * (ordered as the floats are); 2.0 never passes.
    */
-  private static float uniformProbability() {
-    float p = 1.0f / 110.0f;
-    float sum = 0.0f;
-    for (int i = 0; i < 110; ++i) sum += p;
-    return p / sum;
+  private static float topProbability(LanguageDetectorJni detector, String text) {
+    int passes = 0;
+    int fails = Float.floatToIntBits(2.0f);
+    while (fails - passes > 1) {
+      int mid = passes + (fails - passes) / 2;
+      if (detector.detectLanguage(text, Float.intBitsToFloat(mid)) != null) {
+        passes = mid;
+      } else {
+        fails = mid;
+      }
+    }
+    return Float.intBitsToFloat(passes);
   }
 
   @Test
@@ -69,12 +77,15 @@ public class LanguageDetectorJniTest {
         assertEquals(text[0], text[1], detector.detectLanguage(text[0], 0.9f));
         assertNull(text[0], detector.detectLanguage(text[0], 2.0f));
       }
-      // Without tokens every language is equally probable; the smallest code
-      // comes first.
-      float p = uniformProbability();
+      // Texts without tokens are ranked from the network's biases alone: they
+      // all get the same answer, whose probability passes as a threshold
+      // while the next float above it does not.
+      String none = detector.detectLanguage("", 0.0f);
+      assertNotNull(none);
+      float p = topProbability(detector, "");
       for (String empty : new String[] {"", null, "1234 !?"}) {
-        assertEquals(empty, "af", detector.detectLanguage(empty, p));
-        assertEquals(empty, "af", detector.detectLanguage(empty, 0.0f));
+        assertEquals(empty, none, detector.detectLanguage(empty, p));
+        assertEquals(empty, none, detector.detectLanguage(empty, 0.0f));
         assertNull(empty, detector.detectLanguage(empty, Math.nextUp(p)));
       }
     }
