@@ -19,6 +19,42 @@ uint32_t Bits(float value) {
   return bits;
 }
 
+float FromBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Literal model of the exponential: multiplier and addend from their bit
+// patterns, the table from its defining formula, the product rounded to
+// single precision before the addition.
+float ModelApproxExp(float x) {
+  const float multiplier = FromBits(0x3FB8AA3B);
+  const float addend = FromBits(0x47803F80);
+  volatile float product = x * multiplier;
+  volatile float f = product + addend;
+  const uint32_t b = Bits(f);
+  const uint32_t entry =
+      static_cast<uint32_t>(std::floor((std::exp2((b & 0x7F) / 128.0) - 1.0) * 8388608.0));
+  return FromBits(entry | ((b << 16) & 0x7F800000u));
+}
+
+TEST(ApproxExpTest, MatchesTheLiteralModelBitForBit) {
+  EXPECT_EQ(FromBits(0x3FB8AA3B), 1.442695f);
+  EXPECT_EQ(FromBits(0x47803F80), 65663.0f);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> in_range(-16.0f, 0.0f);
+  std::vector<float> inputs = {0.0f, -0.0f, -16.0f, -1e-7f, -15.999999f};
+  for (int i = 0; i < 200000; ++i) inputs.push_back(in_range(random));
+  // Every float of a dense stretch, where neighbouring inputs share a table entry.
+  for (uint32_t bits = Bits(-0.5f); bits < Bits(-0.5f) + 20000; ++bits) {
+    inputs.push_back(FromBits(bits));
+  }
+  for (const float x : inputs) {
+    ASSERT_EQ(Bits(ApproxExp(x)), Bits(ModelApproxExp(x))) << "x = " << x;
+  }
+}
+
 // At x = -k ln 2 the sum lands exactly on 65663 - k: the result is 2^-k.
 TEST(ApproxExpTest, IsExactAtPowersOfTwo) {
   for (int k = 0; k <= 23; ++k) {
