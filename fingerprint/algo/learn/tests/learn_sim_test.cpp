@@ -100,7 +100,10 @@ struct LearnOutcome {
 // Policy recognition of probe against templates, then learning on the
 // template that accepted it when learning was proposed, as the trusted
 // application runs them. Keeps the learners' view impressions in step.
-LearnOutcome recogniseAndLearn(Probe& probe, std::vector<Learner*>& learners) {
+// When transformErrors is given, it receives the error of each proposed
+// probe → view transform against the ground truth.
+LearnOutcome recogniseAndLearn(Probe& probe, std::vector<Learner*>& learners,
+                               std::vector<double>* transformErrors = nullptr) {
   std::vector<TemplateHandle*> templates;
   for (Learner* l : learners) templates.push_back(l->handle.get());
   int32_t index = -1, patch = -1, score = 0, update = -1;
@@ -111,11 +114,15 @@ LearnOutcome recogniseAndLearn(Probe& probe, std::vector<Learner*>& learners) {
   if (index < 0) return outcome;
   outcome.accepted = true;
   if (update != 0) return outcome;
+  Learner* learner = learners[static_cast<size_t>(index)];
+  if (transformErrors != nullptr) {
+    transformErrors->push_back(linkError(probe.capture.impression, learner->views[static_cast<size_t>(patch)],
+                                         (*probe.handle->matchInfo)->transform));
+  }
   FpImage image = probe.capture.image();
   EXPECT_EQ(tessalLearn(&image, probe.handle->ftr, probe.handle->matchInfo, templates.data(), index, patch, &update),
             ALG_OK);
   outcome.update = update;
-  Learner* learner = learners[static_cast<size_t>(index)];
   const TemplateRecord* rec = learner->handle->record;
   if (update == 1) learner->views.push_back(probe.capture.impression);
   if (update == 2) learner->views[static_cast<size_t>(patch)] = probe.capture.impression;
@@ -280,11 +287,11 @@ TEST_F(LearnSimTest, TemplateStaysValidOverManyLearnedTouches) {
   expectValid(finger);
   int learned = 0, offered = 0;
   int byUpdate[4] = {};
-  std::vector<double> errors;
+  std::vector<double> errors, transformErrors;
   for (int m = 0; m < kInvariantProbes && learned < kInvariantRounds; ++m) {
     Probe probe(*dataset_, kInvariantFinger, kFirstInvariantProbe + m);
     ++offered;
-    const LearnOutcome outcome = recogniseAndLearn(probe, learners);
+    const LearnOutcome outcome = recogniseAndLearn(probe, learners, &transformErrors);
     if (outcome.update < 0) continue;
     ++learned;
     ++byUpdate[outcome.update];
@@ -303,6 +310,9 @@ TEST_F(LearnSimTest, TemplateStaysValidOverManyLearnedTouches) {
               learned, offered, byUpdate[0], byUpdate[1], byUpdate[2], byUpdate[3], finger.handle->record->nViews,
               finger.handle->record->info.learnCount, errors.size(), errors[errors.size() / 2],
               errors[errors.size() * 9 / 10], errors.back(), 100 * within, kReportedLinkError);
+  std::sort(transformErrors.begin(), transformErrors.end());
+  std::printf("invariants: proposed probe → view transforms: median error %.2f px, worst %.2f px\n",
+              transformErrors[transformErrors.size() / 2], transformErrors.back());
   EXPECT_GE(learned, kInvariantRounds);
   EXPECT_EQ(finger.handle->record->info.learnCount, learned);
   EXPECT_LE(errors[errors.size() / 2], kMedianLinkError);
