@@ -1,5 +1,7 @@
 #include "learn/learn_template.h"
 
+#include <cstdint>
+
 #include "core/alg_memory.h"
 #include "enrol/link_maintenance.h"
 #include "enrol/local_transform.h"
@@ -147,8 +149,9 @@ void takeKeypoints(const FtrRecord* probe, FtrRecord* view) {
   view->flag0Count = probe->flag0Count;
 }
 
-// The probe's transform into the reference view, for a view in the mosaic
-// whose link with the reference view has a transform. False otherwise.
+// Whether a probe matched on w can be placed in the mosaic: w is in the
+// mosaic, there is a mosaic, and w is the reference view or its link with
+// the reference view has a transform.
 bool probeToReference(const TemplateRecord* rec, int32_t w) {
   const int32_t r = rec->refView;
   if (rec->views[w]->inMosaic == 0 || rec->mosaic == nullptr || r < 0 || r >= static_cast<int32_t>(rec->nViews)) {
