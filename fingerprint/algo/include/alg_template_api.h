@@ -47,4 +47,38 @@ int32_t DestroyTemplate(TemplateHandle** handle);
 int32_t recognizeLimited(FtrRecord** probe, TemplateHandle* templates[], int32_t n, int32_t* TemplateIdx,
                          int32_t* whichPatch, int32_t* score, int32_t* update, int32_t viewLimit);
 
+// Policy recognition, for unlocking: compares *probe with templates[0],
+// templates[1], ... each in its own view order and reports the first whose
+// raw score exceeds 19: *score = (raw × 100) >> 8, *TemplateIdx = its index,
+// *update = 0 when one view accepted the probe (*whichPatch is then that
+// view, and *matchInfo holds its inlier count and a copy of its probe → view
+// transform for tessalLearn) or -1. When none matches: *score = 0,
+// *TemplateIdx = -1, *update and *whichPatch untouched. A null or empty
+// handle counts as no match. Changes the templates in memory: a template
+// matched through its weak-match path credits the views that passed and
+// re-sorts its view order. Returns ALG_OK, or ALG_BAD_PARAM (writing
+// nothing) when probe, *probe, matchInfo, *matchInfo, templates,
+// TemplateIdx, whichPatch, score or update is null.
+int32_t recognizeByPolicy(FtrRecord** probe, MatchInfo** matchInfo, TemplateHandle* templates[], int32_t n,
+                          int32_t* TemplateIdx, int32_t* whichPatch, int32_t* score, int32_t* update);
+
+// Lets templates[TemplateIdx] learn from the probe that recognizeByPolicy
+// accepted on view whichPatch: the probe joins the template as a new view,
+// recycles the least valuable learned view, or refreshes the matched view;
+// in any case the matched view is credited with a match, learnCount rises
+// and the view order is re-sorted. image is the probe's 8-bit capture, used
+// for its quality. On return *update is -1 (nothing learned: memory ran
+// out, and the template is then exactly as before), 0 (counters and order
+// only), 1 (view added), 2 (matched view refreshed) or 3 (a view recycled).
+// Returns ALG_OK whatever learning did; ALG_BAD_PARAM, changing nothing,
+// when image, probe, *probe, matchInfo, *matchInfo, templates or update is
+// null, and (after the ALG_NO_UPDATE test) when *matchInfo has no
+// transform, TemplateIdx is negative or names an empty handle, the template
+// has no views, whichPatch names no view, or image is not an 80 × 80 8-bit
+// one-channel image with data; ALG_NO_UPDATE, changing nothing, when
+// *update is -1. templates must hold more than TemplateIdx entries. The
+// probe, *matchInfo and image are only read.
+int32_t tessalLearn(FpImage* image, FtrRecord** probe, MatchInfo** matchInfo, TemplateHandle* templates[],
+                    int32_t TemplateIdx, int32_t whichPatch, int32_t* update);
+
 #endif  // FINGERPRINT_ALGO_ALG_TEMPLATE_API_H_

@@ -26,12 +26,16 @@ int32_t viewScore(int32_t inliers) { return (256 * inliers + kScoredPairs / 2) /
 
 RecognitionTally emptyTally() { return {0, 0, 0, 0, 0}; }
 
-bool tallyPassedView(RecognitionTally* tally, int32_t inliers, int32_t similarity) {
+void addPassedView(RecognitionTally* tally, int32_t inliers, int32_t similarity) {
   ++tally->passed;
   tally->scoreSum += viewScore(inliers);
   tally->inlierSum += inliers;
   if (inliers > tally->maxInliers) tally->maxInliers = inliers;
   if (similarity > tally->maxSimilarity) tally->maxSimilarity = similarity;
+}
+
+bool tallyPassedView(RecognitionTally* tally, int32_t inliers, int32_t similarity) {
+  addPassedView(tally, inliers, similarity);
   return (inliers >= kEarlyInliers && similarity > kEarlySimilarity) ||
          (inliers == kEarlyExactInliers && similarity > kEarlyExactSimilarity) ||
          inliers >= kEarlyUnconditionalInliers;

@@ -31,7 +31,10 @@ inline constexpr int32_t kSingleViewSimilarityFloor = 200;
 // An empty tally.
 RecognitionTally emptyTally();
 
-// Counts one passed view; returns true when that view accepts the probe on
+// Counts one passed view into the sums and maxima.
+void addPassedView(RecognitionTally* tally, int32_t inliers, int32_t similarity);
+
+// Counts one passed view (addPassedView); returns true when that view accepts the probe on
 // its own (8 or more inliers with similarity above 218, exactly 9 above 213,
 // or 10 or more).
 bool tallyPassedView(RecognitionTally* tally, int32_t inliers, int32_t similarity);

@@ -10,8 +10,6 @@ namespace {
 // A view passes when its overlap similarity exceeds this.
 constexpr int32_t kViewSimilarityFloor = 135;
 
-constexpr int32_t kReportedScoreScale = 100;
-
 const TemplateRecord* recordOf(const TemplateHandle* handle) {
   return handle == nullptr ? nullptr : handle->record;
 }
@@ -80,7 +78,7 @@ int32_t recognizeLimited(FtrRecord** probe, TemplateHandle* templates[], int32_t
     int32_t value = -1;
     matchTemplate(*probe, rec, &raw, &value, whichPatch, viewLimit);
     if (raw > kMatchRawScoreFloor) {
-      *score = (raw * kReportedScoreScale) >> 8;
+      *score = reportedScore(raw);
       *TemplateIdx = i;
       *update = value;
       return ALG_OK;

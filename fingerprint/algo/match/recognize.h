@@ -18,6 +18,9 @@
 // Raw scores above this match.
 inline constexpr int32_t kMatchRawScoreFloor = 19;
 
+// The score reported to the caller for a raw score: (raw × 100) >> 8.
+inline int32_t reportedScore(int32_t raw) { return (raw * 100) >> 8; }
+
 // Compares probe with views 0 .. min(viewLimit, nViews) − 1 of rec.
 // A probe without keypoints writes nothing. Otherwise *update = -1, and
 // *raw receives the raw score (0 when viewLimit ≤ 0 or nothing matched).

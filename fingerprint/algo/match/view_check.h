@@ -34,6 +34,15 @@ struct ViewCheck {
 bool checkView(const FtrRecord* probe, const FtrRecord* view, int32_t viewIndex,
                int32_t* reverseTable, int32_t similarityFloor, ViewCheck* result);
 
+// Verifies count matched pairs (view keypoint, probe keypoint; count at
+// most kMaxCheckedPairs, indices valid for both records): the recognition
+// affine estimate, its inlier mask, then the orientation filter. Writes the
+// transform and the surviving pair count to *result and returns that count
+// (0 when no transform was found or memory ran short).
+inline constexpr int32_t kMaxCheckedPairs = 21;
+int32_t verifyPairs(const FtrRecord* probe, const FtrRecord* view, const int32_t pairs[][2], int32_t count,
+                    ViewCheck* result);
+
 // An AlgImage header over the nine transform values of a ViewCheck, for the
 // toolkit functions that take transform images. The header does not own the
 // values; never release it.

@@ -95,7 +95,7 @@ FtrRecord* viewFeatures(sim::finger::Dataset& dataset, int finger, int touch) {
   return touchFeatures(dataset, finger, enrolmentTouch(dataset, finger, touch));
 }
 
-FtrRecord* probeFeatures(sim::finger::Dataset& dataset, int finger, int probe) {
+sim::finger::Touch probeTouch(sim::finger::Dataset& dataset, int finger, int probe) {
   const int impression = kEnrolmentTouches + probe;
   sim::finger::Touch touch = dataset.touch(finger, impression);
   std::mt19937_64 random(dataset.impressionSeed(finger, impression, 1));
@@ -108,10 +108,15 @@ FtrRecord* probeFeatures(sim::finger::Dataset& dataset, int finger, int probe) {
   touch.rotation = turn(random);
   touch.moisture = std::clamp(touch.moisture, -kMaxMoisture, kMaxMoisture);
   touch.coverage = std::max(touch.coverage, kMinProbeCoverage);
-  return touchFeatures(dataset, finger, touch);
+  return touch;
 }
 
-TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* stepSeconds) {
+FtrRecord* probeFeatures(sim::finger::Dataset& dataset, int finger, int probe) {
+  return touchFeatures(dataset, finger, probeTouch(dataset, finger, probe));
+}
+
+TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* stepSeconds,
+                            std::vector<sim::finger::Impression>* viewImpressions) {
   RegSession* session = CreateRegSession();
   if (session == nullptr) throw std::runtime_error("enrolment session");
   for (int t = 0; t < kEnrolmentTouches; ++t) {
@@ -132,6 +137,7 @@ TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* s
       DestroyRegSession(&session, &own);
       throw std::runtime_error("enrolment step of a synthetic touch");
     }
+    if (viewImpressions != nullptr && added == 1) viewImpressions->push_back(capture.impression);
   }
   // Stored and read back as the trusted application keeps it; the session
   // and its own template go.

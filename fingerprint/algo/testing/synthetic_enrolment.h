@@ -46,6 +46,9 @@ Capture renderCapture(sim::finger::Dataset& dataset, int finger, const sim::fing
 // Data set options for fingers with probes held-out touches each.
 sim::finger::DatasetOptions datasetOptions(std::uint64_t seed, int fingers, int probes);
 
+// Probe touch `probe` (0 ..) of finger.
+sim::finger::Touch probeTouch(sim::finger::Dataset& dataset, int finger, int probe);
+
 // The features of probe `probe` (0 ..) of finger, as ComputeFtr computes
 // them. The caller owns the record (freeFtrRecord). Throws
 // std::runtime_error when the features cannot be computed.
@@ -58,8 +61,11 @@ FtrRecord* viewFeatures(sim::finger::Dataset& dataset, int finger, int touch);
 // application's enrolment settings (minSteps 0, overlap limit 90), as the
 // trusted application stores it. The caller owns the handle
 // (DestroyTemplate). Throws std::runtime_error when it cannot be built.
-// When stepSeconds is given, the time spent in RegisterStep is added to it.
-TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* stepSeconds = nullptr);
+// When stepSeconds is given, the time spent in RegisterStep is added to it;
+// when viewImpressions is given, it receives the impression behind each view
+// of the template, in view order.
+TemplateHandle* enrolFinger(sim::finger::Dataset& dataset, int finger, double* stepSeconds = nullptr,
+                            std::vector<sim::finger::Impression>* viewImpressions = nullptr);
 
 }  // namespace synthetic
 
