@@ -150,6 +150,9 @@ void loadCalibrationParameter(struct FpDeviceContext* context) {
     fp_snprintf(path, "%s/B/bg.bmp", FP_DEBUG_ROOT);
     (void)saveFrameImage(path, context->background, kFrameHeight, kFrameWidth, 12);
   }
+  // A new background restarts the threshold walk.
+  g_detection.triggerDel = 0;
+  g_detection.misreportCount = 0;
   context->preMode = kModeInitialise;
   FP_LOG("loadCalibrationParameter failed, go to preProcess\n");
   (void)preProcess(context->background, SENSOR_SIZE, &context->state, kPreProcessInvert, &context->preMode,

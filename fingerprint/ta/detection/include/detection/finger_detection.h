@@ -38,7 +38,8 @@ int32_t vkp_is_finger(const int16_t* background, const uint16_t* frame, int32_t 
 void checkBgQuality(uint16_t* frame);
 
 // Takes the context's background as the preprocessing background; calType
-// and preMode become 1.
+// and preMode become 1, and the threshold walk restarts (triggerDel and
+// misreportCount 0).
 void loadCalibrationParameter(struct FpDeviceContext* context);
 
 // 0x80 when the finger has been lifted, 0 while it is present.

@@ -32,7 +32,7 @@ namespace sim::sensor {
 struct ChipOptions {
   uint8_t chip_id = 0x88;
   bool answering = true;           // false: the chip drives nothing, every byte reads 0x00
-  uint8_t calibrated_gain = 0xC4;  // gain at which the background mean is 1,920
+  uint8_t calibrated_gain = 0xC4;  // highest gain whose background mean is above 1,920
   int32_t level_per_gain_step = 24;
   uint8_t idle_trigger_level = 0xA8;   // trigger level with no finger
   uint8_t finger_trigger_drop = 0x40;  // how far a finger covering everything lowers it
