@@ -77,7 +77,9 @@ TEST_F(DetectionCommandsTest, SetModeLeavesTheChipInTheModesTriggerState) {
     g_irq.irqBuildTime = {};
     EXPECT_EQ(set_mode(c.mode), 0);
     EXPECT_EQ(chip_->mode(), c.chip_mode);
-    if (c.chip_mode != ChipMode::kLowPower) EXPECT_EQ(threshold_register(), c.threshold);
+    if (c.chip_mode != ChipMode::kLowPower) {
+      EXPECT_EQ(threshold_register(), c.threshold);
+    }
     EXPECT_EQ(g_irq.irqBuildTime.set != 0, c.build_time_set);
     EXPECT_EQ(g_calibration.triggerVal, down);  // a firing check keeps the threshold
   }

@@ -65,6 +65,9 @@ class SensorChip {
   // The scene's trigger level now.
   int32_t trigger_level() const;
 
+  // True while the trigger line asserts (what the status query reports).
+  bool trigger_asserted() const;
+
   ChipMode mode() const { return mode_; }
   // Register data byte `index` of the group with command `group_command`
   // (0 for an unknown group).
@@ -78,7 +81,6 @@ class SensorChip {
   void group_write(const uint8_t* tx, uint8_t* rx, uint32_t len);
   void trigger_status(uint8_t* rx, uint32_t len);
   void line_stream(uint8_t* rx, uint32_t len);
-  bool trigger_asserted() const;
   uint8_t filler_byte(uint8_t previous);
 
   VirtualClock& clock_;
