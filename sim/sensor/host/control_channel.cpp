@@ -89,6 +89,46 @@ std::string execute_control(ControlTarget& target, const std::string& line) {
     target.scene.place(touch);
     return "ok";
   }
+  if (verb == "noise" || verb == "drift") {
+    const bool noise = verb == "noise";
+    if (!read_number(in, noise ? 0 : -2000, noise ? 200 : 2000, &a) || (in >> extra)) {
+      return "error usage: " + verb + " <counts>";
+    }
+    std::lock_guard<std::mutex> hold(target.lock);
+    if (noise) {
+      target.scene.set_noise(static_cast<double>(a));
+    } else {
+      target.scene.set_drift(static_cast<int32_t>(a));
+    }
+    return "ok";
+  }
+  if (verb == "fault") {
+    std::string kind;
+    int64_t skip = 0;
+    int64_t count = 0;
+    int64_t value = 0;
+    ChipFault fault;
+    in >> kind;
+    const bool known = kind == "nack" || kind == "transfer" || kind == "echo";
+    if (!known || !read_number(in, -1, 0xFF, &a) || !read_number(in, 0, INT32_MAX, &skip) ||
+        !read_number(in, -1, INT32_MAX, &count) || !read_number(in, INT32_MIN, INT32_MAX, &value) || (in >> extra)) {
+      return "error usage: fault nack|transfer|echo <command> <skip> <count> <value>";
+    }
+    fault.kind = kind == "nack" ? FaultKind::kNack : kind == "transfer" ? FaultKind::kTransferError : FaultKind::kCorruptEcho;
+    fault.command = static_cast<int32_t>(a);
+    fault.skip = static_cast<int32_t>(skip);
+    fault.count = static_cast<int32_t>(count);
+    fault.value = static_cast<int32_t>(value);
+    std::lock_guard<std::mutex> hold(target.lock);
+    target.chip.inject(fault);
+    return "ok";
+  }
+  if (verb == "clear-faults") {
+    if (in >> extra) return "error usage: clear-faults";
+    std::lock_guard<std::mutex> hold(target.lock);
+    target.chip.clear_faults();
+    return "ok";
+  }
   if (verb == "lift" || verb == "trigger") {
     if (in >> extra) return "error usage: " + verb;
     std::lock_guard<std::mutex> hold(target.lock);

@@ -51,6 +51,21 @@ TEST(DetectionProcessTest, InitThenAPlacedFingerIsDetectedAndALiftedOneIsNot) {
   EXPECT_NE(process.Log().find("vextalTA::VKP_NZ: FP_REQUEST_INIT\n"), std::string::npos);
 }
 
+TEST(DetectionProcessTest, InjectedFrameFaultFailsInitUntilCleared) {
+  vextal_ta_testing::ScratchDir scratch;
+  const std::string run = scratch.path() + "/run";
+  vextal_ta_testing::TaProcess process(VEXTAL_TA_PATH, run, scratch.path() + "/ta.log");
+  Connection connection = process.Connect();
+  ASSERT_TRUE(connection.is_open());
+  SensorControl sensor = SensorControl::Open(run, nullptr);
+  ASSERT_TRUE(sensor.is_open());
+  EXPECT_EQ(sensor.Send("fault transfer 0x90 0 -1 -5"), "ok");  // every frame read fails
+  EXPECT_EQ(call(&connection, FP_REQUEST_INIT), -1);
+  EXPECT_NE(process.Log().find("vextalTA::InitDevice() failed!\n"), std::string::npos);
+  EXPECT_EQ(sensor.Send("clear-faults"), "ok");
+  EXPECT_EQ(call(&connection, FP_REQUEST_INIT), 0);
+}
+
 TEST(DetectionProcessTest, ControlChannelRefusesBadRequests) {
   vextal_ta_testing::ScratchDir scratch;
   const std::string run = scratch.path() + "/run";

@@ -8,6 +8,13 @@
 //   place <finger> <impression>        finger N's impression M (seeds)
 //   partial <finger> <impression> <c>  the same touch with coverage c (0.3 .. 1)
 //   lift                               nothing on the sensor
+//   noise <counts>                     temporal noise of later frames (0 .. 200)
+//   drift <counts>                     background level offset (-2000 .. 2000)
+//   fault <kind> <command> <skip> <count> <value>
+//                                      injects a chip fault: kind nack, transfer or
+//                                      echo; command a first byte or -1 for any; count
+//                                      -1 for ever
+//   clear-faults                       removes every injected fault
 //   advance <ms>                       moves virtual time forward
 //   trigger                            "ok 1" while the trigger line asserts, else "ok 0"
 //   wait-trigger <ms>                  advances virtual time in 1 ms steps until the
