@@ -1,5 +1,5 @@
-// Commands without storage or sensor work: no-op, finger names, the log
-// flag of the mode command, the enrolment count setting, the default branch.
+// Commands without storage or sensor work: no-op, finger names, the
+// enrolment count setting, the default branch.
 #include "commands.h"
 #include "fp_command.h"
 #include "fp_log.h"
@@ -9,7 +9,6 @@ namespace {
 
 constexpr int32_t kMinRegisterCnt = 5;
 constexpr int32_t kMaxRegisterCnt = 30;
-constexpr int32_t kChipId = 0x88;
 
 }  // namespace
 
@@ -33,15 +32,6 @@ extern "C" void fp_cmd_change_fp_name(const uint8_t* request, uint8_t* response)
   (void)request;
   (void)response;
   FP_LOG(FP_LOG_TZ "FP_REQUEST_CHANGE_FP_NAME\n");
-}
-
-extern "C" void fp_cmd_set_mode(const uint8_t* request, uint8_t* response) {
-  int32_t mode = fp_request_word(request, 1);
-  g_logFlag = fp_request_word(request, 2);  // before anything is logged
-  FP_LOG(FP_LOG_NZ "FP_REQUEST_SETMODE, ChipID = 0X%02x\n", kChipId);
-  int32_t result = 0;
-  fp_response_set_word(response, 0, result);
-  FP_LOG(FP_LOG_NZ "FP_REQUEST_SETMODE [%d] ret[%d]\n", mode, result);
 }
 
 extern "C" void fp_cmd_set_register_cnt(const uint8_t* request, uint8_t* response) {

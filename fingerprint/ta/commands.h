@@ -18,11 +18,6 @@ void fp_cmd_nop(const uint8_t* request, uint8_t* response);
 void fp_cmd_get_fp_name(const uint8_t* request, uint8_t* response);
 void fp_cmd_change_fp_name(const uint8_t* request, uint8_t* response);
 
-// Word 1 mode, word 2 the new log flag. Only the log flag is acted on: the
-// modes need the sensor's interrupt and power configuration, so every mode
-// answers 0 for now.
-void fp_cmd_set_mode(const uint8_t* request, uint8_t* response);
-
 void fp_cmd_set_register_cnt(const uint8_t* request, uint8_t* response);
 void fp_cmd_get_register_cnt(const uint8_t* request, uint8_t* response);
 void fp_cmd_get_version(const uint8_t* request, uint8_t* response);

@@ -9,6 +9,7 @@
 #include "fp_command.h"
 #include "fp_dispatch.h"
 #include "fp_state.h"
+#include "detection/detection_requests.h"
 #include "sensor/sensor_requests.h"
 #include "sensor/spi_transfer.h"
 
@@ -22,7 +23,7 @@ struct Command {
 const Command kCommands[] = {
     {FP_REQUEST_INIT, fp_cmd_init},
     {FP_REQUEST_SETMODE, fp_cmd_set_mode},
-    {FP_REQUEST_IS_CONVERGING, fp_cmd_default},
+    {FP_REQUEST_IS_CONVERGING, fp_cmd_is_converging},
     {FP_REQUEST_REGIDTER, fp_cmd_default},
     {FP_REQUEST_CANCEL_REGIDTER, fp_cmd_default},
     {FP_REQUEST_SAVEREGISTER, fp_cmd_default},
@@ -36,18 +37,18 @@ const Command kCommands[] = {
     {FP_REQUEST_GET_VERSION, fp_cmd_get_version},
     {FP_REQUEST_SET_REGISTER_CNT, fp_cmd_set_register_cnt},
     {FP_REQUEST_GET_REGISTER_CNT, fp_cmd_get_register_cnt},
-    {FP_REQUEST_DETECT_FINGER, fp_cmd_default},
+    {FP_REQUEST_DETECT_FINGER, fp_cmd_detect_finger},
     {FP_REQUEST_NOP, fp_cmd_nop},
     {FP_REQUEST_SET_ACTIVE_USER, fp_cmd_default},
     {FP_REQUEST_SET_AUTH_TOKEN, fp_cmd_set_auth_token},
-    {FP_REQUEST_CHECK_FINGER, fp_cmd_default},
-    {FP_REQUEST_GET_QUALITY, fp_cmd_default},
+    {FP_REQUEST_CHECK_FINGER, fp_cmd_check_finger},
+    {FP_REQUEST_GET_QUALITY, fp_cmd_get_quality},
     {FP_REQUEST_GET_AND_SET_AUTH_ID, fp_cmd_get_and_set_auth_id},
     {FP_REQUEST_GET_ALL_FINGERIDS, fp_cmd_default},
     {FP_REQUEST_CAPTURE_IMAGE, fp_cmd_default},
-    {FP_REQUEST_ESD_CHECK, fp_cmd_default},
+    {FP_REQUEST_ESD_CHECK, fp_cmd_esd_check},
     {FP_REQUEST_SET_ENCAPSULATED_KEY, fp_cmd_set_encapsulated_key},
-    {FP_REQUEST_DO_CAPTURE_IMAGE, fp_cmd_default},
+    {FP_REQUEST_DO_CAPTURE_IMAGE, fp_cmd_do_capture_image},
 };
 
 fp_command_handler HandlerOf(int32_t code) {

@@ -1,6 +1,9 @@
 // vextal-ta-client: sends one request to a running vextalTA and prints the
 // reply.
 //   vextal-ta-client [--text] [--timeout MS] <runtime-dir> <command> [word...]
+//   vextal-ta-client sensor <runtime-dir> <request...>
+// The second form sends one request line to the simulated sensor's control
+// channel and prints its answer (exit status 1 for an "error" answer).
 // The command is a name of fp_protocol.h with or without its FP_REQUEST_
 // prefix (GET_VERSION), or a number. Numbers are decimal or 0x-prefixed
 // hexadecimal. Prints the reply header
@@ -15,12 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "ta_client/sensor_control.h"
 #include "ta_client/ta_client.h"
 
 namespace {
 
 int Usage() {
-  fprintf(stderr, "usage: vextal-ta-client [--text] [--timeout MS] <runtime-dir> <command> [word...]\n");
+  fprintf(stderr,
+          "usage: vextal-ta-client [--text] [--timeout MS] <runtime-dir> <command> [word...]\n"
+          "       vextal-ta-client sensor <runtime-dir> <request...>\n");
   return 2;
 }
 
@@ -70,9 +76,30 @@ void PrintReply(const vextal_ta_client::Reply& reply, bool text) {
   }
 }
 
+// The request words joined by blanks, answered on standard output.
+int SensorRequest(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  std::string request = argv[3];
+  for (int i = 4; i < argc; ++i) request += std::string(" ") + argv[i];
+  std::string error;
+  vextal_ta_client::SensorControl control = vextal_ta_client::SensorControl::Open(argv[2], &error);
+  if (!control.is_open()) {
+    fprintf(stderr, "vextal-ta-client: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string answer = control.Send(request);
+  if (answer.empty()) {
+    fprintf(stderr, "vextal-ta-client: no answer from the sensor\n");
+    return 1;
+  }
+  printf("%s\n", answer.c_str());
+  return answer.compare(0, 2, "ok") == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "sensor") == 0) return SensorRequest(argc, argv);
   bool text = false;
   int64_t timeout_ms = 5000;
   int i = 1;

@@ -89,7 +89,7 @@ TEST_F(DispatcherTest, CodesWithoutHandlerTakeTheDefaultBranch) {
   // Codes outside the command table, and table commands whose handlers are
   // not in this application yet.
   std::vector<int32_t> codes = {0, 2, 11, 14, 16, 18, 38, 40, 41, 45, 46, 59, 1000, -1};
-  std::vector<int32_t> pending = {4, 5, 6, 7, 10, 12, 13, 39, 47, 49, 51, 52, 54, 55, 56, 58};
+  std::vector<int32_t> pending = {5, 6, 7, 10, 12, 13, 39, 49, 54, 55};
   codes.insert(codes.end(), pending.begin(), pending.end());
   g_logFlag = 0;  // the default line is written always
   for (int32_t code : codes) {

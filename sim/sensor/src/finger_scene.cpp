@@ -12,7 +12,7 @@ FingerScene::FingerScene(uint64_t sensor_seed, const sim::finger::Exposure& expo
 
 void FingerScene::render(int32_t level, uint64_t frame_seed, uint16_t* frame) {
   sim::finger::Exposure exposure = exposure_;
-  exposure.level = level;
+  exposure.level = level + drift_;
   const std::vector<uint16_t> samples =
       sim::finger::rawFrame(sensor_, finger_ ? &*finger_ : nullptr, exposure, frame_seed);
   std::copy(samples.begin(), samples.end(), frame);

@@ -46,8 +46,10 @@ SensorChip::SensorChip(VirtualClock& clock, Scene& scene, const ChipOptions& opt
 }
 
 int32_t SensorChip::background_level(uint8_t gain) const {
-  const int32_t level = kCalibratedLevel + options_.level_per_gain_step *
-                                               (static_cast<int32_t>(options_.calibrated_gain) - gain);
+  // Half a step above the target at calibrated_gain, so that the target lies
+  // between two gains and no frame noise decides which side a probe is on.
+  const int32_t level = kCalibratedLevel + options_.level_per_gain_step / 2 +
+                        options_.level_per_gain_step * (static_cast<int32_t>(options_.calibrated_gain) - gain);
   return std::clamp(level, 0, kMaxSample);
 }
 

@@ -20,10 +20,3 @@ void fp_cmd_drivertest(const uint8_t* request, uint8_t* response) {
   }
   fp_response_set_word(response, 0, result);
 }
-
-void fp_cmd_init(const uint8_t* request, uint8_t* response) {
-  (void)request;
-  FP_LOG(FP_LOG_NZ "FP_REQUEST_INIT\n");
-  fp_response_set_word(response, 0, -1);
-  vextal_ensure_chip_identified();
-}

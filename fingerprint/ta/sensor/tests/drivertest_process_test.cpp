@@ -67,7 +67,7 @@ TEST(DriverTestProcessTest, InitIdentifiesTheChipOfAFreshProcess) {
   SensorProcess process({});
   Connection connection = process->Connect();
   ASSERT_TRUE(connection.is_open());
-  EXPECT_EQ(call(&connection, kInit).Word(0), -1);  // no calibration yet
+  EXPECT_EQ(call(&connection, kInit).Word(0), 0);
   EXPECT_NE(process->Log().find("vextalTA::get_chip_id(88)  ret 0\n"), std::string::npos) << process->Log();
   EXPECT_EQ(call(&connection, kDriverTest).Word(0), 0x88);
 }

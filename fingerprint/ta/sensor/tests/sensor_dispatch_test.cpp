@@ -32,8 +32,8 @@ TEST_F(SensorDispatchTest, OtherChipsAndSilenceSendNoNotification) {
   EXPECT_EQ(trusty_fp_log_count(), 0u);
 }
 
-TEST_F(SensorDispatchTest, InitWithoutDriverTestIdentifiesTheChip) {
-  EXPECT_EQ(dispatch(FP_REQUEST_INIT), -1);
+TEST_F(SensorDispatchTest, InitWithoutDriverTestIdentifiesAndCalibratesTheChip) {
+  EXPECT_EQ(dispatch(FP_REQUEST_INIT), 0);
   EXPECT_EQ(g_sensorChip.chipId, 0x88);
   // Every request starts from a freshly initialised descriptor.
   g_spiDesc.reserved7 = 9;

@@ -1,4 +1,4 @@
-// FP_REQUEST_DRIVERTEST and the chip part of FP_REQUEST_INIT.
+// FP_REQUEST_DRIVERTEST.
 #include "sensor/sensor_requests.h"
 
 #include <gtest/gtest.h>
@@ -74,16 +74,6 @@ TEST_F(SensorRequestsTest, DriverTest) {
     EXPECT_NE(text.find("vextalTA::VKP_NZ: FP_REQUEST_DRIVERTEST\n"), std::string::npos);
     EXPECT_NE(text.find(c.log_line), std::string::npos) << text;
   }
-}
-
-TEST_F(SensorRequestsTest, InitIdentifiesTheChipWithoutAnEarlierDriverTest) {
-  EXPECT_EQ(run(fp_cmd_init, FP_REQUEST_INIT).word0, -1);
-  EXPECT_EQ(g_sensorChip.chipId, 0x88);
-  EXPECT_EQ(g_sensorChip.sensor_transfer_size, 51200);
-  transfers_.clear();
-  run(fp_cmd_init, FP_REQUEST_INIT);
-  EXPECT_TRUE(transfers_.empty());  // already identified
-  EXPECT_NE(log().find("vextalTA::VKP_NZ: FP_REQUEST_INIT\n"), std::string::npos);
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ extern "C" {
 // the chip did not answer; chip 0x88 also sends kernel notification 7.
 void fp_cmd_drivertest(const uint8_t* request, uint8_t* response);
 
-// FP_REQUEST_INIT: identifies the chip when no supported chip is known yet
-// (so that it works without an earlier driver test). Word 0 = -1: the
-// device calibration that would make it 0 is not part of this driver.
-void fp_cmd_init(const uint8_t* request, uint8_t* response);
-
 #ifdef __cplusplus
 }
 #endif

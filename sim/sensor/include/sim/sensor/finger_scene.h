@@ -23,6 +23,11 @@ class FingerScene : public Scene {
   // how it moves). The impression is copied.
   void place(const sim::finger::Impression& impression) { finger_ = impression; }
   void lift() { finger_.reset(); }
+  // Temporal noise (standard deviation, counts) of later frames.
+  void set_noise(double counts) { exposure_.noise = counts; }
+  // Offset added to the chip's background level in later frames, as when
+  // the sensor warms up.
+  void set_drift(int32_t counts) { drift_ = counts; }
 
   void render(int32_t level, uint64_t frame_seed, uint16_t* frame) override;
   double contact_share() const override;
@@ -31,6 +36,7 @@ class FingerScene : public Scene {
   sim::finger::SensorModel sensor_;
   sim::finger::Exposure exposure_;
   std::optional<sim::finger::Impression> finger_;
+  int32_t drift_ = 0;
 };
 
 }  // namespace sim::sensor

@@ -32,7 +32,7 @@ namespace sim::sensor {
 struct ChipOptions {
   uint8_t chip_id = 0x88;
   bool answering = true;           // false: the chip drives nothing, every byte reads 0x00
-  uint8_t calibrated_gain = 0xC4;  // gain at which the background mean is 1,920
+  uint8_t calibrated_gain = 0xC4;  // highest gain whose background mean is above 1,920
   int32_t level_per_gain_step = 24;
   uint8_t idle_trigger_level = 0xA8;   // trigger level with no finger
   uint8_t finger_trigger_drop = 0x40;  // how far a finger covering everything lowers it
@@ -65,6 +65,9 @@ class SensorChip {
   // The scene's trigger level now.
   int32_t trigger_level() const;
 
+  // True while the trigger line asserts (what the status query reports).
+  bool trigger_asserted() const;
+
   ChipMode mode() const { return mode_; }
   // Register data byte `index` of the group with command `group_command`
   // (0 for an unknown group).
@@ -78,7 +81,6 @@ class SensorChip {
   void group_write(const uint8_t* tx, uint8_t* rx, uint32_t len);
   void trigger_status(uint8_t* rx, uint32_t len);
   void line_stream(uint8_t* rx, uint32_t len);
-  bool trigger_asserted() const;
   uint8_t filler_byte(uint8_t previous);
 
   VirtualClock& clock_;
