@@ -43,14 +43,16 @@ CoverReading readQuadrantMeasures(const uint16_t* frame, int32_t measures[kQuadr
   initImageHeader(&image, kQuadrantSide, kQuadrantSide, 1);
   image.data = quadrant;
   int32_t measured[kQuadrants];
-  for (int32_t q = 0; q < kQuadrants; ++q) {
+  bool complete = true;
+  for (int32_t q = 0; q < kQuadrants && complete; ++q) {
     const int32_t top = (q / 2) * kQuadrantSide;
     const int32_t left = (q % 2) * kQuadrantSide;
     for (int32_t r = 0; r < kQuadrantSide; ++r)
       alg_memcpy(quadrant + r * kQuadrantSide, view + (top + r) * kResampledSide + left, kQuadrantSide);
-    spectrum32Measure(&image, &measured[q]);
+    complete = spectrum32Measure(&image, &measured[q]);
   }
   alg_free(view);
+  if (!complete) return CoverReading::kNoMemory;
   for (int32_t q = 0; q < kQuadrants; ++q) measures[q] = measured[q];
   return CoverReading::kMeasured;
 }
@@ -62,8 +64,11 @@ CoverReading readWholeMeasure(const uint16_t* frame, int32_t* measure) {
   AlgImage image;
   initImageHeader(&image, kResampledSide, kResampledSide, 1);
   image.data = view;
-  spectrum64Measure(&image, measure);
+  int32_t measured = 0;
+  const bool complete = spectrum64Measure(&image, &measured);
   alg_free(view);
+  if (!complete) return CoverReading::kNoMemory;
+  *measure = measured;
   return CoverReading::kMeasured;
 }
 

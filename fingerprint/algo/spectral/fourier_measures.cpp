@@ -130,14 +130,15 @@ bool centredSpectrum(int32_t n, int32_t log2n, const AlgImage* image, int32_t wi
 
 // Mean normalised magnitude of the centred n × n spectrum over the bins
 // off the centre row and column whose squared distance d² from the centre
-// (n/2 − 1, n/2) lies in [minD2, maxD2]; 0 when the spectrum cannot be
-// computed.
-int32_t annulusMean(int32_t n, int32_t log2n, const AlgImage* image, int32_t width, int32_t minD2,
-                int32_t maxD2) {
+// (n/2 − 1, n/2) lies in [minD2, maxD2], written to *mean; false, with
+// *mean 0, when the spectrum cannot be computed.
+bool annulusMean(int32_t n, int32_t log2n, const AlgImage* image, int32_t width, int32_t minD2,
+                 int32_t maxD2, int32_t* mean) {
+  *mean = 0;
   SpectrumBuffers b;
   if (!centredSpectrum(n, log2n, image, width, &b)) {
     releaseBuffers(&b);
-    return 0;
+    return false;
   }
   const auto* m = static_cast<const int64_t*>(b.magnitude->data);
   int64_t lo = 0;
@@ -158,7 +159,8 @@ int32_t annulusMean(int32_t n, int32_t log2n, const AlgImage* image, int32_t wid
     }
   }
   releaseBuffers(&b);
-  return sum / count;
+  *mean = sum / count;
+  return true;
 }
 
 }  // namespace
@@ -208,18 +210,18 @@ bool spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t*
   return true;
 }
 
-void spectrum64(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {
-  *measure = annulusMean(64, 6, image, width, 0, 196);
+bool spectrum64(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {
+  return annulusMean(64, 6, image, width, 0, 196, measure);
 }
 
-void spectrum32(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {
-  *measure = annulusMean(32, 5, image, width, 9, 64);
+bool spectrum32(const AlgImage* image, int32_t width, int32_t /*height*/, int32_t* measure) {
+  return annulusMean(32, 5, image, width, 9, 64, measure);
 }
 
-void spectrum64Measure(const AlgImage* image, int32_t* measure) {
-  spectrum64(image, image->width & 255, image->height & 255, measure);
+bool spectrum64Measure(const AlgImage* image, int32_t* measure) {
+  return spectrum64(image, image->width & 255, image->height & 255, measure);
 }
 
-void spectrum32Measure(const AlgImage* image, int32_t* measure) {
-  spectrum32(image, image->width & 255, image->height & 255, measure);
+bool spectrum32Measure(const AlgImage* image, int32_t* measure) {
+  return spectrum32(image, image->width & 255, image->height & 255, measure);
 }

@@ -43,18 +43,20 @@ bool spectrum128(const AlgImage* image, int32_t width, int32_t height, uint32_t*
 // (r − 31)² + (c − 32)² ≤ 196 outside row 31 and column 32 (556 points) is
 // normalised to 0..255000 by ((M − min) × 255000) / (max − min) over the
 // whole spectrum (64-bit, truncating; 0 when max = min); *measure is their
-// mean, truncated.
-void spectrum64(const AlgImage* image, int32_t width, int32_t height, int32_t* measure);
+// mean, truncated. Returns false, with *measure 0, when working memory
+// cannot be obtained, so that a caller never takes that 0 for a measure.
+bool spectrum64(const AlgImage* image, int32_t width, int32_t height, int32_t* measure);
 
 // 32-point measure of the top-left 32 × 32 pixels, like spectrum64 but over
 // the ring 9 ≤ (r − 15)² + (c − 16)² ≤ 64 outside row 15 and column 16
-// (148 points).
-void spectrum32(const AlgImage* image, int32_t width, int32_t height, int32_t* measure);
+// (148 points). Returns false, with *measure 0, like spectrum64.
+bool spectrum32(const AlgImage* image, int32_t width, int32_t height, int32_t* measure);
 
 // spectrum64 / spectrum32 with the low byte of image's width and height (the
 // width being the row step: an image 256 or more pixels wide is read with
-// the step width & 255, always inside its first 64 or 32 rows).
-void spectrum64Measure(const AlgImage* image, int32_t* measure);
-void spectrum32Measure(const AlgImage* image, int32_t* measure);
+// the step width & 255, always inside its first 64 or 32 rows), with their
+// result.
+bool spectrum64Measure(const AlgImage* image, int32_t* measure);
+bool spectrum32Measure(const AlgImage* image, int32_t* measure);
 
 #endif  // FINGERPRINT_ALGO_SPECTRAL_FOURIER_MEASURES_H_

@@ -275,3 +275,58 @@ TEST_F(FingerDetectTest, AShortageOfMemoryAnswersNotDetectedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spectral measure that runs out of its own memory must not be read as a
+// quiet quadrant or a still whole frame: with allocation k failed (a sample
+// of the measures' many), each check either answers as it does with memory
+// to spare, leaving the same state, or answers 0 and changes nothing (so a
+// finger frame is not counted as quiet, and a missing whole-frame measure
+// does not overwrite delta64).
+TEST_F(FingerDetectTest, AMeasureShortOfMemoryIsNeverTakenForAReading) {
+  struct Case {
+    const char* name;
+    bool down;
+    std::vector<uint16_t> frame;
+    int32_t quadrantDelta[kQuadrants];
+    int32_t wholeDelta;
+  };
+  const Case cases[] = {
+      {"finger on two quadrants, first quiet frame would confirm", true,
+       repaired(synthetic_frames::finger(300, 250, 0)), {41, 41, 0, 0}, 11},
+      {"finger gone, whole frame within its band", false, repaired(synthetic_frames::background()), {0, 0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    auto run = [&](int64_t failAt, PreProcessState& after) {
+      initialise(kModeInitialise);
+      baselinesBelow(c.frame, c.quadrantDelta, c.wholeDelta);
+      std::vector<uint16_t> frame = c.frame;
+      test_allocator::reset();
+      test_allocator::failAllocation(failAt);
+      const int32_t r = c.down ? isFingerDown(frame.data(), state.get(), &mode, 1)
+                               : isFingerUp(frame.data(), state.get(), &mode);
+      test_allocator::failAllocation(0);
+      after = *state;
+      return r;
+    };
+    auto full = std::make_unique<PreProcessState>();
+    const int32_t fullResult = run(0, *full);
+    const int64_t allocations = test_allocator::stats().allocations;
+    ASSERT_GT(allocations, 0) << c.name;
+    auto before = std::make_unique<PreProcessState>();
+    auto after = std::make_unique<PreProcessState>();
+    for (int64_t k = 1; k <= allocations; k += k < 40 ? 1 : 13) {
+      SCOPED_TRACE(testing::Message() << c.name << ", allocation " << k);
+      initialise(kModeInitialise);
+      baselinesBelow(c.frame, c.quadrantDelta, c.wholeDelta);
+      *before = *state;
+      const int32_t r = run(k, *after);
+      if (r == fullResult && std::memcmp(after.get(), full.get(), sizeof(PreProcessState)) == 0) continue;
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(std::memcmp(after.get(), before.get(), sizeof(PreProcessState)), 0);
+    }
+  }
+}
+
+}  // namespace

@@ -170,9 +170,9 @@ TEST_F(PreProcessTest, SaturatedPixelsAreWhiteInBothEnhancedImages) {
 // Every allocation of a (re)initialisation and of a teaching frame, failed
 // in turn: the call either succeeds or answers ALG_NO_MEMORY with frame,
 // state and mode word as they were. The allocations preProcess and the
-// flat-field step make up front end in the refusal; the spectral measures
-// and the smoothing answer a shortage of their own memory with neutral
-// values instead.
+// flat-field step make up front end in the refusal; on a normal frame the
+// smoothing answers a shortage of its own memory with an unsmoothed image
+// instead.
 TEST_F(PreProcessTest, AFailedAllocationLeavesEverythingAsItWas) {
   for (const int32_t caseMode : {kModeInitialise, kModeNormalFrame}) {
     int32_t refusals = 0;
@@ -197,6 +197,51 @@ TEST_F(PreProcessTest, AFailedAllocationLeavesEverythingAsItWas) {
         EXPECT_EQ(mode, caseMode);
       } else {
         EXPECT_EQ(result, ALG_OK);
+      }
+    }
+    EXPECT_GE(refusals, 1);
+  }
+}
+
+// A (re)initialisation takes baselines that every later frame is judged
+// against, so a shortage of memory anywhere in it, the spectral measures'
+// own buffers included, must refuse the call: with allocation k failed (a
+// sample of the spectral measures' many) the call either answers ALG_NO_MEMORY with frame, state and mode word as they
+// were, or gives exactly what it gives with memory to spare.
+TEST_F(PreProcessTest, AReinitialisationShortOfMemoryRefusesOrMatchesAFullRun) {
+  for (const int32_t caseMode : {kModeInitialise, kModeInitialiseFingerGone, kModeBackgroundOnly,
+                                 kModeBaselineKeepConvergence}) {
+    initialise();
+    ASSERT_EQ(process(synthetic_frames::finger(300, 250, 0)), ALG_OK);
+    const PreProcessState before = *state;
+    const std::vector<uint16_t> frameBefore = synthetic_frames::finger(320, 240, 5);
+    std::vector<uint16_t> fullFrame = frameBefore;
+    int32_t fullMode = caseMode;
+    ASSERT_EQ(preProcess(fullFrame.data(), kRawFrameBytes, state.get(), kPreProcessInvert, &fullMode, 700, 1),
+              ALG_OK);
+    const PreProcessState full = *state;
+    int32_t refusals = 0;
+    for (int64_t k = 1;; k += k < 40 ? 1 : 13) {
+      SCOPED_TRACE(testing::Message() << "mode " << caseMode << " allocation " << k);
+      *state = before;
+      std::vector<uint16_t> frame = frameBefore;
+      int32_t mode = caseMode;
+      test_allocator::reset();
+      test_allocator::failAllocation(k);
+      const int32_t result = preProcess(frame.data(), kRawFrameBytes, state.get(), kPreProcessInvert, &mode, 700, 1);
+      const bool failureHappened = test_allocator::stats().allocations >= k;
+      test_allocator::failAllocation(0);
+      if (!failureHappened) break;
+      if (result == ALG_NO_MEMORY) {
+        ++refusals;
+        EXPECT_EQ(frame, frameBefore);
+        EXPECT_TRUE(sameState(*state, before));
+        EXPECT_EQ(mode, caseMode);
+      } else {
+        ASSERT_EQ(result, ALG_OK);
+        EXPECT_EQ(frame, fullFrame);
+        EXPECT_TRUE(sameState(*state, full));
+        EXPECT_EQ(mode, fullMode);
       }
     }
     EXPECT_GE(refusals, 1);

@@ -219,14 +219,11 @@ Sums128 run128(Pixels& pixels, int32_t width, int32_t height) {
   return s;
 }
 
-int32_t runMeasure(int32_t n, Pixels& pixels, int32_t width, int32_t height) {
+int32_t runMeasure(int32_t n, Pixels& pixels, int32_t width, int32_t height, bool* measured = nullptr) {
   AlgImage img = viewOf(pixels, width, height);
   int32_t measure = -12345;
-  if (n == 64) {
-    spectrum64(&img, width, height, &measure);
-  } else {
-    spectrum32(&img, width, height, &measure);
-  }
+  const bool ok = n == 64 ? spectrum64(&img, width, height, &measure) : spectrum32(&img, width, height, &measure);
+  if (measured != nullptr) *measured = ok;
   return measure;
 }
 
@@ -436,7 +433,7 @@ TEST_F(SpectralMeasuresTest, MeasureWrappersTakeTheLowByteOfTheSize) {
 
 // Every allocation of a run fails once in turn (a sample of them for the
 // 128-point spectrum, which makes about two thousand): the outputs are then
-// 0 and nothing leaks.
+// 0, the measures say they could not measure, and nothing leaks.
 TEST_F(SpectralMeasuresTest, FailedAllocationsGiveZeroAndLeakNothing) {
   Pixels p128 = ridges(128, 128, 9.0, 0.4, 20, 51);
   Pixels p64 = ridges(64, 64, 8.0, 0.3, 15, 52);
@@ -447,8 +444,8 @@ TEST_F(SpectralMeasuresTest, FailedAllocationsGiveZeroAndLeakNothing) {
   };
   const Case cases[] = {
       {"128", [&] { const Sums128 s = run128(p128, 128, 128); return s.ring == 0 && s.axis == 0; }},
-      {"64", [&] { return runMeasure(64, p64, 64, 64) == 0; }},
-      {"32", [&] { return runMeasure(32, p32, 32, 32) == 0; }},
+      {"64", [&] { bool ok = true; return runMeasure(64, p64, 64, 64, &ok) == 0 && !ok; }},
+      {"32", [&] { bool ok = true; return runMeasure(32, p32, 32, 32, &ok) == 0 && !ok; }},
   };
   for (const Case& c : cases) {
     test_allocator::reset();
