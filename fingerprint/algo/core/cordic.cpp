@@ -8,7 +8,7 @@
 namespace {
 
 // atan(2^−i) in Q12 radians, rounded to nearest, i = 0 .. 12.
-constexpr int32_t kAtanSteps[13] = {3217, 1899, 1003, 509, 256, 128, 64, 32, 16, 8, 4, 2, 1};
+constexpr int32_t kAtanStepsQ12[13] = {3217, 1899, 1003, 509, 256, 128, 64, 32, 16, 8, 4, 2, 1};
 
 // 1 / (circular gain of 13 steps) = 0.60725 in Q16.
 constexpr int64_t kCircularGainInverse = 39797;
@@ -51,11 +51,11 @@ int16_t atan2Q12(const int32_t* py, int32_t* px) {
       if (cy == 0) settled = true;
       nextX = cx + (cy >> i);
       cy -= cx >> i;
-      if (!settled) z += kAtanSteps[i];
+      if (!settled) z += kAtanStepsQ12[i];
     } else {
       nextX = cx + ((-cy) >> i);
       cy += cx >> i;
-      if (!settled) z -= kAtanSteps[i];
+      if (!settled) z -= kAtanStepsQ12[i];
     }
     cx = nextX;
   }
@@ -100,11 +100,11 @@ void rotateQ12(int32_t angle, int32_t* sinOut, int32_t* cosOut) {
       if (phi - z >= 0) {
         cx = static_cast<int16_t>(cx - dx);
         cy = static_cast<int16_t>(cy + dy);
-        z += kAtanSteps[i];
+        z += kAtanStepsQ12[i];
       } else {
         cx = static_cast<int16_t>(cx + dx);
         cy = static_cast<int16_t>(cy - dy);
-        z -= kAtanSteps[i];
+        z -= kAtanStepsQ12[i];
       }
     }
     cosine = static_cast<int32_t>(removeCircularGain(cx));

@@ -1,6 +1,6 @@
 // Units of the fixed-point formats: kOneQn is 1.0 in Qn (n fraction bits),
 // kHalfQn is 0.5 in Qn. Tables and values carry their format in their names
-// (gainMapQ13, ...Q8).
+// (kFftCos128Q8, kSmoothingKernelsQ16).
 #ifndef FINGERPRINT_ALGO_CORE_Q_FORMAT_H_
 #define FINGERPRINT_ALGO_CORE_Q_FORMAT_H_
 
