@@ -11,7 +11,7 @@
 #include "testing/heap_checked_test.h"
 #include "features/pyramid.h"
 #include "frame_geometry.h"
-#include "quality_test_support.h"
+#include "quality/tests/quality_test_support.h"
 #include "features/smooth_image.h"
 #include "testing/test_allocator.h"
 
