@@ -4,6 +4,7 @@
 
 #include "core/fixed_point.h"
 #include "core/fixed_shift.h"
+#include "core/q_format.h"
 
 namespace {
 
@@ -137,8 +138,8 @@ int64_t sqrtCordic64(int64_t v) {
       --k;
     }
   }
-  int64_t cx = v + 65536;
-  int64_t cy = v - 65536;
+  int64_t cx = v + kOneQ16;
+  int64_t cy = v - kOneQ16;
   // Steps 4 and 13 run twice, as the hyperbolic CORDIC needs for convergence.
   constexpr int32_t kSteps[15] = {1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13};
   for (const int32_t i : kSteps) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 inline constexpr int32_t kOneQ8 = 1 << 8;
+inline constexpr int32_t kOneQ10 = 1 << 10;
 inline constexpr int32_t kOneQ13 = 1 << 13;
 inline constexpr int32_t kHalfQ13 = 1 << 12;
 inline constexpr int32_t kOneQ16 = 1 << 16;
