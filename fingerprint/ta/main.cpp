@@ -7,7 +7,7 @@
 int main() {
   TADEMO_LOG("Initializing\n");
   TADEMO_LOG("tademo_ipc_init");
-  handle_t port = port_create(FP_PORT_NAME, 1, TADEMO_PORT_BUFFER_BYTES,
+  handle_t port = port_create(FP_PORT_NAME, 1, FP_REQUEST_MAX_BYTES,
                               IPC_PORT_ALLOW_NS_CONNECT);
   if (port < 0) {
     TADEMO_LOG("Failed (%d) to create port %s", port, FP_PORT_NAME);

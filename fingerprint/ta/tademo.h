@@ -12,8 +12,6 @@
 extern "C" {
 #endif
 
-#define TADEMO_PORT_BUFFER_BYTES 2048
-
 // IPC-layer lines carry their own tag and the source line, always.
 #define TADEMO_LOG(format, ...) \
   fprintf(stderr, "%s: %d: " format, "trusty_tademo", __LINE__, ##__VA_ARGS__)

@@ -4,11 +4,12 @@
 
 #include "core/fixed_point.h"
 #include "core/fixed_shift.h"
+#include "core/q_format.h"
 
 namespace {
 
 // atan(2^−i) in Q12 radians, rounded to nearest, i = 0 .. 12.
-constexpr int32_t kAtanSteps[13] = {3217, 1899, 1003, 509, 256, 128, 64, 32, 16, 8, 4, 2, 1};
+constexpr int32_t kAtanStepsQ12[13] = {3217, 1899, 1003, 509, 256, 128, 64, 32, 16, 8, 4, 2, 1};
 
 // 1 / (circular gain of 13 steps) = 0.60725 in Q16.
 constexpr int64_t kCircularGainInverse = 39797;
@@ -51,11 +52,11 @@ int16_t atan2Q12(const int32_t* py, int32_t* px) {
       if (cy == 0) settled = true;
       nextX = cx + (cy >> i);
       cy -= cx >> i;
-      if (!settled) z += kAtanSteps[i];
+      if (!settled) z += kAtanStepsQ12[i];
     } else {
       nextX = cx + ((-cy) >> i);
       cy += cx >> i;
-      if (!settled) z -= kAtanSteps[i];
+      if (!settled) z -= kAtanStepsQ12[i];
     }
     cx = nextX;
   }
@@ -100,11 +101,11 @@ void rotateQ12(int32_t angle, int32_t* sinOut, int32_t* cosOut) {
       if (phi - z >= 0) {
         cx = static_cast<int16_t>(cx - dx);
         cy = static_cast<int16_t>(cy + dy);
-        z += kAtanSteps[i];
+        z += kAtanStepsQ12[i];
       } else {
         cx = static_cast<int16_t>(cx + dx);
         cy = static_cast<int16_t>(cy - dy);
-        z -= kAtanSteps[i];
+        z -= kAtanStepsQ12[i];
       }
     }
     cosine = static_cast<int32_t>(removeCircularGain(cx));
@@ -137,8 +138,8 @@ int64_t sqrtCordic64(int64_t v) {
       --k;
     }
   }
-  int64_t cx = v + 65536;
-  int64_t cy = v - 65536;
+  int64_t cx = v + kOneQ16;
+  int64_t cy = v - kOneQ16;
   // Steps 4 and 13 run twice, as the hyperbolic CORDIC needs for convergence.
   constexpr int32_t kSteps[15] = {1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13};
   for (const int32_t i : kSteps) {

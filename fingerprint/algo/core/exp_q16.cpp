@@ -1,6 +1,7 @@
 // Exponentials by shift-and-add: each table step multiplies y by a factor
 // whose logarithm is subtracted from the argument.
 #include "core/fixed_point.h"
+#include "core/q_format.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ constexpr ExpStep kExpSteps[] = {
 
 // log2(1 + 2^−i) in Q16, rounded to nearest, i = 1 .. 20; exp2Q16 uses the
 // first 16.
-constexpr uint32_t kLog2Steps[20] = {38336, 21098, 11136, 5732, 2909, 1466, 736,
-                                     369,   184,   92,    46,   23,   12,   6,
-                                     3,     1,     1,     0,    0,    0};
+constexpr uint32_t kLog2StepsQ16[20] = {38336, 21098, 11136, 5732, 2909, 1466, 736,
+                                        369,   184,   92,    46,   23,   12,   6,
+                                        3,     1,     1,     0,    0,    0};
 
 constexpr uint64_t kTwoPow32 = uint64_t{1} << 32;
 
@@ -32,7 +33,7 @@ uint32_t magnitude(int32_t x) { return x < 0 ? 0u - static_cast<uint32_t>(x) : s
 }  // namespace
 
 uint32_t expQ16(uint32_t x) {
-  uint32_t y = 65536;
+  uint32_t y = kOneQ16;
   for (const ExpStep& step : kExpSteps) {
     if (x < step.threshold) continue;
     x -= step.threshold;
@@ -63,10 +64,10 @@ uint32_t exp2Q16(int32_t x) {
   const uint32_t k = a >> 16;
   uint32_t f = a & 0xFFFF;
   // 2^16 << k leaves 64 bits from k = 48 on; the true power is then 0 mod 2^64.
-  uint64_t y = k >= 48 ? 0 : uint64_t{65536} << k;
+  uint64_t y = k >= 48 ? 0 : uint64_t{kOneQ16} << k;
   for (int32_t i = 1; i <= 16; ++i) {
-    if (f >= kLog2Steps[i - 1]) {
-      f -= kLog2Steps[i - 1];
+    if (f >= kLog2StepsQ16[i - 1]) {
+      f -= kLog2StepsQ16[i - 1];
       y += y >> i;
     }
   }

@@ -1,6 +1,6 @@
 // Integer primitives that stand in for floating point in the library:
 // exponentials by shift-and-add, integer square roots, circular and
-// hyperbolic CORDIC, and two small sorts.
+// hyperbolic CORDIC, and the sorts of key-value pairs and of words.
 //
 // Formats: Q16 = value × 65536; angles in Q12 radians (π = 12868,
 // 2π = 25736); sine and cosine in Q14 (1.0 = 16384). Every function is a

@@ -1,13 +1,8 @@
 // Bilinear warp of an 8-bit image by the inverse of a transform, in Q10.
 #include "core/alg_image.h"
 #include "core/fixed_shift.h"
+#include "core/q_format.h"
 #include "core/wrap32.h"
-
-namespace {
-
-constexpr int64_t kQ10One = 1024;
-
-}  // namespace
 
 void warpImage(const uint8_t* src, uint8_t* dst, const AlgImage* T, int32_t srcHeight,
                int32_t srcWidth, int32_t dstHeight, int32_t dstWidth) {
@@ -39,11 +34,11 @@ void warpImage(const uint8_t* src, uint8_t* dst, const AlgImage* T, int32_t srcH
     for (int32_t x = 0; x < dstWidth; ++x) {
       const int64_t x0 = shiftRightFloor(sx, 10);
       const int64_t y0 = shiftRightFloor(sy, 10);
-      const auto fx = static_cast<uint32_t>(sx - kQ10One * x0);
-      const auto fy = static_cast<uint32_t>(sy - kQ10One * y0);
-      const uint32_t value = sample(x0, y0) * (1024 - fx) * (1024 - fy) +
-                             sample(x0 + 1, y0) * fx * (1024 - fy) +
-                             sample(x0, y0 + 1) * (1024 - fx) * fy + sample(x0 + 1, y0 + 1) * fx * fy +
+      const auto fx = static_cast<uint32_t>(sx - kOneQ10 * x0);
+      const auto fy = static_cast<uint32_t>(sy - kOneQ10 * y0);
+      const uint32_t value = sample(x0, y0) * (kOneQ10 - fx) * (kOneQ10 - fy) +
+                             sample(x0 + 1, y0) * fx * (kOneQ10 - fy) +
+                             sample(x0, y0 + 1) * (kOneQ10 - fx) * fy + sample(x0 + 1, y0 + 1) * fx * fy +
                              (1u << 19);
       out[x] = static_cast<uint8_t>(value >> 20);
       sx += ia;

@@ -13,10 +13,11 @@
 #include <cstdint>
 
 #include "features/ftr_record.h"
+#include "frame_geometry.h"
 #include "template/template_record.h"
 
 // A view's area before its coverage is measured: the whole 80 × 80 square.
-inline constexpr int32_t kFullViewArea = 6400;
+inline constexpr int32_t kFullViewArea = kFramePixels;
 // Samples and links need at least this many keypoints, pairs and inliers.
 inline constexpr int32_t kMinEnrolKeypoints = 5;
 

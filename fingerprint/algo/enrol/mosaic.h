@@ -28,12 +28,13 @@
 #include <cstdint>
 
 #include "core/alg_image.h"
+#include "frame_geometry.h"
 #include "template/template_record.h"
 
 inline constexpr int32_t kMosaicMaxWidth = 600;
 inline constexpr int32_t kMosaicMaxHeight = 800;
 // A view's square: 80 × 80 pixels, 10 bytes × 80 rows bit-packed.
-inline constexpr int32_t kViewSide = 80;
+inline constexpr int32_t kViewSide = kFrameWidth;
 inline constexpr int32_t kViewSquareBytes = kViewSide / 8;
 
 // Set bits in canvas's size bytes (0 for a canvas of size 0).

@@ -2,6 +2,7 @@
 #include "features/descriptor.h"
 #include "core/fixed_point.h"
 #include "core/fixed_shift.h"
+#include "core/q_format.h"
 #include "features/window_weights.h"
 
 namespace {
@@ -47,7 +48,7 @@ void accumulateTrilinear(uint32_t vector[kDescriptorValues], int32_t u, int32_t 
   for (int32_t dr = 0; dr <= 1; ++dr) {
     const int32_t row = r0 + dr;
     if (row < 0 || row > 3) continue;
-    const uint64_t rowWeight = dr == 0 ? 8192 - fr : fr;
+    const uint64_t rowWeight = dr == 0 ? kOneQ13 - fr : fr;
     for (int32_t dc = 0; dc <= 1; ++dc) {
       const int32_t column = c0 + dc;
       if (column < 0 || column > 3) continue;

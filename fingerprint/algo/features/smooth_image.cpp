@@ -68,7 +68,7 @@ bool smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint /*size*/, int32_t 
   dst->step = 2 * width;
   if (width <= 0 || height <= 0) return true;
 
-  const int32_t n = kSmoothingKernels[kernelIndex][0];
+  const int32_t n = kSmoothingKernelsQ16[kernelIndex][0];
   const int32_t anchor = n / 2;
   const int32_t ringRows = n + 3;
   FilterBuffers buffers{
@@ -83,7 +83,7 @@ bool smoothImage(const AlgImage* src, AlgImage* dst, AlgPoint /*size*/, int32_t 
     releaseBuffers(&buffers);
     return false;
   }
-  alg_memcpy(buffers.kernel, &kSmoothingKernels[kernelIndex][1], sizeof(uint32_t) * static_cast<size_t>(n));
+  alg_memcpy(buffers.kernel, &kSmoothingKernelsQ16[kernelIndex][1], sizeof(uint32_t) * static_cast<size_t>(n));
 
   const auto* source = static_cast<const uint16_t*>(src->data);
   auto* destination = static_cast<uint16_t*>(dst->data);

@@ -25,7 +25,7 @@ inline constexpr int32_t kSmoothingKernelWords = 30;
 // coefficients, the rest 0. Kernels 0 to 5 are Gaussians of σ 0.66 to 2.32
 // (scale space), 6 the 3-box, 7 a Gaussian of σ 0.96 (frames), 8 the 15-box,
 // 9 and 10 Gaussians of σ 1.20 and 0.46.
-extern const int32_t kSmoothingKernels[kSmoothingKernelCount][kSmoothingKernelWords];
+extern const int32_t kSmoothingKernelsQ16[kSmoothingKernelCount][kSmoothingKernelWords];
 
 inline constexpr int32_t kBoxKernel3 = 6;
 inline constexpr int32_t kFrameKernel = 7;

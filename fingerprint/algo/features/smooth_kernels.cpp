@@ -3,7 +3,7 @@
 // are rather than renormalised.
 #include "features/smooth_image.h"
 
-const int32_t kSmoothingKernels[kSmoothingKernelCount][kSmoothingKernelWords] = {
+const int32_t kSmoothingKernelsQ16[kSmoothingKernelCount][kSmoothingKernelWords] = {
     {7, 1, 418, 12647, 39401, 12647, 418, 1},
     {9, 2, 139, 2672, 15740, 28427, 15740, 2672, 139, 2},
     {11, 2, 58, 790, 5087, 15548, 22563, 15548, 5087, 790, 58, 2},

@@ -3,6 +3,7 @@
 #include "alg_api.h"
 #include "core/alg_image.h"
 #include "core/alg_memory.h"
+#include "core/q_format.h"
 #include "spectral/enhanced_refresh.h"
 #include "frames/flat_field.h"
 #include "frames/frame_background.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int32_t kUpMargin = 8;
-constexpr uint16_t kNeutralGain = 8192;
+constexpr uint16_t kNeutralGain = kOneQ13;
 constexpr size_t kFrameBytes = kFramePixels * sizeof(uint16_t);
 
 // Everything preProcess needs, obtained before anything is changed.

@@ -8,8 +8,8 @@
 // application's fp_* hooks. Single-threaded; the entries keep no state
 // outside the handles.
 //
-// Record types behind the handles: FtrRecord (ftr_record.h), TemplateRecord
-// (template_record.h), AlgImage (alg_image.h).
+// Record types behind the handles: FtrRecord (features/ftr_record.h),
+// TemplateRecord (template/template_record.h), AlgImage (core/alg_image.h).
 #ifndef FINGERPRINT_ALGO_ALG_API_H_
 #define FINGERPRINT_ALGO_ALG_API_H_
 

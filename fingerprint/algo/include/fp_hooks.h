@@ -2,8 +2,9 @@
 //
 // The only calls the fingerprint algorithm library makes out of itself: its
 // alg_* wrappers forward to these unchanged. The program that links the
-// library defines them (the trusted application; a test or host allocator
-// elsewhere), each with the C library's semantics for the same role.
+// library defines them (the trusted application, whose definitions the
+// fuzzers also compile; the tests' counting allocator), each with the C
+// library's semantics for the same role.
 #ifndef FINGERPRINT_ALGO_FP_HOOKS_H_
 #define FINGERPRINT_ALGO_FP_HOOKS_H_
 

@@ -1,12 +1,13 @@
 #include "match/overlap_similarity.h"
 
 #include "core/alg_memory.h"
+#include "core/q_format.h"
 
 namespace {
 
 constexpr int32_t kPixelsPerByte = 8;
 constexpr uint8_t kOutsideProbe = 255;
-constexpr int32_t kScoreOne = 256;
+constexpr int32_t kScoreOne = kOneQ8;
 
 // Overlap bonus: kMinBonus plus up to kMinBonus more with the compared area,
 // kMaxBonus once more than half of the probe frame is compared.

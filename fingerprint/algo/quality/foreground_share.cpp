@@ -1,5 +1,6 @@
 #include "quality/foreground_share.h"
 
+#include "core/q_format.h"
 #include "quality/mirror_smoothing.h"
 #include "quality/sobel_gradient.h"
 
@@ -47,7 +48,7 @@ bool foregroundShare(const AlgImage* image, int32_t* share) {
     if (ok) {
       int64_t strong = 0;
       for (int32_t i = 0; i < w * h; ++i) strong += e[i] > kStrongEnergy ? 1 : 0;
-      *share = static_cast<int32_t>((strong * 65536) / (static_cast<int64_t>(w) * h));
+      *share = static_cast<int32_t>((strong * kOneQ16) / (static_cast<int64_t>(w) * h));
     }
   }
   releaseImageRef(&q8);

@@ -1,5 +1,7 @@
 #include "quality/glcm_features.h"
 
+#include "core/q_format.h"
+
 namespace {
 
 constexpr int32_t kLevels = 8;
@@ -57,17 +59,17 @@ bool glcmFeatures(const AlgImage* image, int32_t direction, int32_t* energy, int
   const int64_t g0 = g[0][0];
   const int64_t g7 = g[7][7];
   int64_t b = *balance;
-  if (g7 > g0 && 30 * g7 > total) b += ((g7 - g0) * 65536) / total;
+  if (g7 > g0 && 30 * g7 > total) b += ((g7 - g0) * kOneQ16) / total;
   // Every guard below implies total > 0.
   if (max1 == g7 && g7 > 2 * g0) {
     sq -= static_cast<uint32_t>(g7 * g7);
   } else if (max1 == g0 && g0 > 2 * g7) {
     sq -= static_cast<uint32_t>(g0 * g0);
     if (sq < 0) sq = 0;
-    b -= (g0 * 65536) / total;
+    b -= (g0 * kOneQ16) / total;
   } else if (3 * g0 < 2 * max1 && 3 * g7 < 2 * max1) {
     sq -= max1 * max1 + max2 * max2;
-    b -= ((max1 + max2) * 65536) / total;
+    b -= ((max1 + max2) * kOneQ16) / total;
   }
   *balance = static_cast<int32_t>(b);
   *energy = static_cast<int32_t>(sq >> 8);

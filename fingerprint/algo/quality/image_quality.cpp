@@ -7,6 +7,7 @@
 #include "quality/glcm_features.h"
 #include "quality/orientation_coherence.h"
 #include "core/wrap32.h"
+#include "core/q_format.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int32_t spectralFactor(uint32_t ringSum) {
 int32_t profileFactor(uint32_t axisSum, int32_t variation) {
   if (axisSum <= kProfileAxisSum) return kOneQ16;
   const int32_t v = variation < kVariationZero ? variation : kVariationZero;
-  return ((kVariationZero - v) * 65536) / kVariationZero;
+  return ((kVariationZero - v) * kOneQ16) / kVariationZero;
 }
 
 int32_t qualityFromMeasures(const QualityMeasures& m) {

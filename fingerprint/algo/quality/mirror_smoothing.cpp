@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int64_t kBinomial5[5] = {16, 64, 96, 64, 16};
-constexpr int64_t kBox15[15] = {292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292};
+constexpr int64_t kBinomial5Q8[5] = {16, 64, 96, 64, 16};
+constexpr int64_t kBox15Q16[15] = {292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292, 292};
 
 struct MirrorFilter {
   const int64_t* kernel;
@@ -19,8 +19,8 @@ struct MirrorFilter {
   int32_t columnShift;
 };
 
-constexpr MirrorFilter kSmooth5Tap{kBinomial5, 5, 8, 1, 8};
-constexpr MirrorFilter kTableSmooth{kBox15, 15, 16, 225, 16};
+constexpr MirrorFilter kSmooth5Tap{kBinomial5Q8, 5, 8, 1, 8};
+constexpr MirrorFilter kTableSmooth{kBox15Q16, 15, 16, 225, 16};
 
 template <typename Pixel>
 bool filterMirrored(Pixel* data, int32_t height, int32_t width, const MirrorFilter& f) {

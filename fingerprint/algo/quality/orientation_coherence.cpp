@@ -5,6 +5,7 @@
 #include "features/pyramid.h"
 #include "features/smooth_image.h"
 #include "core/wrap32.h"
+#include "core/q_format.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void orientationEnergy(AlgImage* histogram, const AlgImage* angles, const AlgIma
     sumOfSquares += static_cast<uint32_t>(bins[b]) * static_cast<uint32_t>(bins[b]);
   }
   const auto divisor = static_cast<int32_t>(isqrt32(sumOfSquares) + 1);
-  for (int32_t b = 0; b < kOrientationBins; ++b) bins[b] = wrapMul32(bins[b], 65536) / divisor;
+  for (int32_t b = 0; b < kOrientationBins; ++b) bins[b] = wrapMul32(bins[b], kOneQ16) / divisor;
 }
 
 bool orientationCoherence(const AlgImage* image, int32_t* coherence) {

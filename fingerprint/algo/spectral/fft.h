@@ -25,12 +25,12 @@
 
 // Q8 twiddle tables, N / 2 entries each, indexed by t = 0 .. N/2 − 1:
 // cos ≈ 256·cos(2πt/N), sin ≈ −256·sin(2πt/N).
-extern const int32_t kFftCos128[64];
-extern const int32_t kFftSin128[64];
-extern const int32_t kFftCos64[32];
-extern const int32_t kFftSin64[32];
-extern const int32_t kFftCos32[16];
-extern const int32_t kFftSin32[16];
+extern const int32_t kFftCos128Q8[64];
+extern const int32_t kFftSin128Q8[64];
+extern const int32_t kFftCos64Q8[32];
+extern const int32_t kFftSin64Q8[32];
+extern const int32_t kFftCos32Q8[16];
+extern const int32_t kFftSin32Q8[16];
 
 // Forward DFT of 128 (log2n = 7), 64 (log2n = 6) or 32 (log2n = 5) complex
 // values. inRe/inIm are read completely before outRe/outIm are written, so

@@ -86,5 +86,3 @@ extern "C" void* fp_memcpy(void* destination, const void* source, size_t count) 
 extern "C" void* fp_memset(void* destination, int value, size_t count) {
   return std::memset(destination, value, count);
 }
-
-extern "C" int fp_memcmp(const void* a, const void* b, size_t count) { return std::memcmp(a, b, count); }

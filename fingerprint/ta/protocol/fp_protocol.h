@@ -10,6 +10,7 @@
 
 #define FP_PORT_NAME "com.vextal.trusty.ta"
 
+// Also the size of the port's one receive buffer.
 #define FP_REQUEST_MAX_BYTES 2048
 #define FP_RESPONSE_BYTES 2048
 

@@ -19,7 +19,7 @@
 #include "quality/valid_area.h"
 #include "sim/finger/affine.h"
 #include "testing/synthetic_enrolment.h"
-#include "template_builder.h"
+#include "enrol/tests/template_builder.h"
 #include "template/template_record.h"
 #include "testing/test_allocator.h"
 

@@ -11,7 +11,7 @@
 #include "enrol/mosaic.h"
 #include "features/ftr_record.h"
 #include "testing/heap_checked_test.h"
-#include "template_builder.h"
+#include "enrol/tests/template_builder.h"
 
 namespace {
 

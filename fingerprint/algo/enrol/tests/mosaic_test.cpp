@@ -9,7 +9,7 @@
 
 #include "enrol/mosaic.h"
 #include "testing/heap_checked_test.h"
-#include "template_builder.h"
+#include "enrol/tests/template_builder.h"
 #include "testing/test_allocator.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "template_builder.h"
+#include "enrol/tests/template_builder.h"
 
 #include <cstring>
 #include <stdexcept>

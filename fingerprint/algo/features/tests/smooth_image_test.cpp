@@ -17,9 +17,9 @@ int32_t reflect101(int32_t p, int32_t len) {
 
 std::vector<uint16_t> referenceSmooth(const std::vector<uint16_t>& s, int32_t width, int32_t height,
                                       int32_t kernel) {
-  const int32_t n = kSmoothingKernels[kernel][0];
+  const int32_t n = kSmoothingKernelsQ16[kernel][0];
   const int32_t c = n / 2;
-  const int32_t* k = &kSmoothingKernels[kernel][1];
+  const int32_t* k = &kSmoothingKernelsQ16[kernel][1];
   std::vector<uint64_t> h(s.size());
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -54,11 +54,11 @@ TEST_F(SmoothImageTest, KernelTableHasTheStatedLengthsAndSums) {
   const int32_t sums[kSmoothingKernelCount] = {65533, 65533, 65533, 65528, 65531, 65525,
                                                65535, 65536, 65535, 65536, 65536};
   for (int32_t k = 0; k < kSmoothingKernelCount; ++k) {
-    ASSERT_EQ(kSmoothingKernels[k][0], lengths[k]) << k;
+    ASSERT_EQ(kSmoothingKernelsQ16[k][0], lengths[k]) << k;
     int32_t sum = 0;
     for (int32_t i = 1; i <= lengths[k]; ++i) {
-      sum += kSmoothingKernels[k][i];
-      EXPECT_EQ(kSmoothingKernels[k][i], kSmoothingKernels[k][lengths[k] + 1 - i]) << k;  // symmetric
+      sum += kSmoothingKernelsQ16[k][i];
+      EXPECT_EQ(kSmoothingKernelsQ16[k][i], kSmoothingKernelsQ16[k][lengths[k] + 1 - i]) << k;  // symmetric
     }
     EXPECT_EQ(sum, sums[k]) << k;
   }

@@ -14,7 +14,7 @@
 #include "frames/preprocess.h"
 #include "frames/preprocess_steps.h"
 #include "testing/heap_checked_test.h"
-#include "synthetic_frames.h"
+#include "frames/tests/synthetic_frames.h"
 
 namespace {
 

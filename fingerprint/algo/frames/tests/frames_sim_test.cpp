@@ -20,7 +20,7 @@
 #include "frames/preprocess.h"
 #include "features/ftr_record.h"
 #include "testing/heap_checked_test.h"
-#include "preprocess_model.h"
+#include "frames/tests/preprocess_model.h"
 #include "sim/finger/impression.h"
 #include "sim/finger/master_print.h"
 #include "sim/sensor/finger_scene.h"

@@ -17,12 +17,13 @@
 #include "frames/flat_field.h"
 #include "spectral/fourier_measures.h"
 #include "frames/frame_background.h"
+#include "frame_geometry.h"
 #include "preprocess_state.h"
 #include "features/smooth_image.h"
 
 namespace preprocess_model {
 
-constexpr int W = 80, H = 80, N = 6400;
+constexpr int W = kFrameWidth, H = kFrameHeight, N = kFramePixels;
 
 inline void repair(uint16_t* f) {
   for (int x = 1; x <= W - 2; ++x) f[x] = f[W + x], f[(H - 1) * W + x] = f[(H - 2) * W + x];

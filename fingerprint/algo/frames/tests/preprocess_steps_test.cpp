@@ -15,7 +15,7 @@
 #include "core/alg_image.h"
 #include "testing/heap_checked_test.h"
 #include "features/smooth_image.h"
-#include "preprocess_model.h"
+#include "frames/tests/preprocess_model.h"
 
 namespace {
 

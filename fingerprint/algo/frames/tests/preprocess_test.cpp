@@ -13,7 +13,7 @@
 #include "frames/finger_detect_cover.h"
 #include "frames/preprocess.h"
 #include "testing/heap_checked_test.h"
-#include "synthetic_frames.h"
+#include "frames/tests/synthetic_frames.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/heap_checked_test.h"
+#include "frame_geometry.h"
 #include "match/tests/match_test_records.h"
 #include "match/orientation_filter.h"
 #include "match/overlap_similarity.h"
@@ -16,7 +17,7 @@ namespace {
 class OverlapSimilarity : public HeapCheckedTest {};
 class OrientationFilter : public HeapCheckedTest {};
 
-constexpr int32_t kSide = 80;
+constexpr int32_t kSide = kFrameWidth;
 
 struct ImageDeleter {
   void operator()(AlgImage* image) const { releaseImage(image); }

@@ -8,7 +8,7 @@
 
 #include "testing/heap_checked_test.h"
 #include "quality/sobel_gradient.h"
-#include "quality_test_support.h"
+#include "quality/tests/quality_test_support.h"
 #include "testing/test_allocator.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "spectral/fourier_measures.h"
 #include "testing/heap_checked_test.h"
-#include "quality_test_support.h"
+#include "quality/tests/quality_test_support.h"
 #include "testing/test_allocator.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include "core/fixed_point.h"
 #include "testing/heap_checked_test.h"
 #include "features/pyramid.h"
-#include "quality_test_support.h"
+#include "frame_geometry.h"
+#include "quality/tests/quality_test_support.h"
 #include "features/smooth_image.h"
 #include "testing/test_allocator.h"
 
@@ -68,7 +69,7 @@ TEST_F(OrientationCoherenceTest, EveryInteriorBoundaryLiesInTwoBins) {
 // The coherence as the definition reads, with the library's smoothing and
 // CORDIC primitives (tested on their own).
 int32_t modelCoherence(const std::vector<uint8_t>& image, int32_t* wrapped) {
-  constexpr int32_t n = 80;
+  constexpr int32_t n = kFrameWidth;
   OwnedImage source(n, n, image);
   OwnedImage q8(n, n, 2);
   OwnedImage smoothed(n, n, 1);

@@ -20,7 +20,7 @@
 #include "quality/image_quality.h"
 #include "quality/orientation_coherence.h"
 #include "quality/valid_area.h"
-#include "quality_test_support.h"
+#include "quality/tests/quality_test_support.h"
 #include "sim/finger/dataset.h"
 #include "sim/finger/impression.h"
 #include "spectral/fourier_measures.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "testing/heap_checked_test.h"
-#include "quality_test_support.h"
+#include "quality/tests/quality_test_support.h"
 #include "testing/test_allocator.h"
 
 namespace {

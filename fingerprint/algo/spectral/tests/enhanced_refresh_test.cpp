@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "testing/heap_checked_test.h"
+#include "frame_geometry.h"
 #include "core/square_morphology.h"
 
 namespace {
 
 using Pixels = std::vector<uint8_t>;
-constexpr int32_t kSide = 80;
+constexpr int32_t kSide = kFrameWidth;
 
 // Brute force: a window sample outside the image is 0.
 Pixels modelMorphology(bool erode, const Pixels& src, int32_t k, int32_t iterations, int32_t rows,

@@ -22,9 +22,9 @@ struct Size {
 };
 
 const Size kSizes[] = {
-    {128, 7, fft128, kFftCos128, kFftSin128},
-    {64, 6, fft64, kFftCos64, kFftSin64},
-    {32, 5, fft32, kFftCos32, kFftSin32},
+    {128, 7, fft128, kFftCos128Q8, kFftSin128Q8},
+    {64, 6, fft64, kFftCos64Q8, kFftSin64Q8},
+    {32, 5, fft32, kFftCos32Q8, kFftSin32Q8},
 };
 
 struct Spectrum {
@@ -90,19 +90,19 @@ class FftTest : public HeapCheckedTest {};
 TEST_F(FftTest, TwiddleTablesFollowTheirConstructionRules) {
   const double pi = std::acos(-1.0);
   for (int32_t t = 0; t < 64; ++t) {
-    EXPECT_EQ(kFftCos128[t], static_cast<int32_t>(std::trunc(256 * std::cos(2 * pi * t / 128)))) << t;
+    EXPECT_EQ(kFftCos128Q8[t], static_cast<int32_t>(std::trunc(256 * std::cos(2 * pi * t / 128)))) << t;
     const int32_t sine = t == 32 ? -255 : static_cast<int32_t>(std::trunc(-256 * std::sin(2 * pi * t / 128)));
-    EXPECT_EQ(kFftSin128[t], sine) << t;
+    EXPECT_EQ(kFftSin128Q8[t], sine) << t;
   }
   for (int32_t t = 0; t < 32; ++t) {
-    EXPECT_EQ(kFftCos64[t], static_cast<int32_t>(std::lround(256 * std::cos(2 * pi * t / 64)))) << t;
-    EXPECT_EQ(kFftSin64[t], static_cast<int32_t>(std::lround(-256 * std::sin(2 * pi * t / 64)))) << t;
+    EXPECT_EQ(kFftCos64Q8[t], static_cast<int32_t>(std::lround(256 * std::cos(2 * pi * t / 64)))) << t;
+    EXPECT_EQ(kFftSin64Q8[t], static_cast<int32_t>(std::lround(-256 * std::sin(2 * pi * t / 64)))) << t;
   }
   const int32_t cos32[16] = {256, 251, 237, 213, 182, 142, 98, 50, 0, -50, -98, -142, -182, -213, -237, -251};
   const int32_t sin32[16] = {0, -50, -98, -142, -181, -213, -236, -251, -256, -251, -236, -213, -181, -142, -98, -50};
   for (int32_t t = 0; t < 16; ++t) {
-    EXPECT_EQ(kFftCos32[t], cos32[t]) << t;
-    EXPECT_EQ(kFftSin32[t], sin32[t]) << t;
+    EXPECT_EQ(kFftCos32Q8[t], cos32[t]) << t;
+    EXPECT_EQ(kFftSin32Q8[t], sin32[t]) << t;
   }
 }
 
@@ -112,13 +112,13 @@ TEST_F(FftTest, TwiddleTablesBeginWithTheListedEntries) {
     std::vector<int32_t> begins;
   };
   const Row rows[] = {
-      {kFftCos128, {256, 255, 254, 253, 251}}, {kFftSin128, {0, -12, -25, -37, -49}},
-      {kFftCos64, {256, 255, 251, 245}},       {kFftSin64, {0, -25, -50, -74}},
+      {kFftCos128Q8, {256, 255, 254, 253, 251}}, {kFftSin128Q8, {0, -12, -25, -37, -49}},
+      {kFftCos64Q8, {256, 255, 251, 245}},       {kFftSin64Q8, {0, -25, -50, -74}},
   };
   for (const Row& row : rows) {
     for (size_t i = 0; i < row.begins.size(); ++i) EXPECT_EQ(row.table[i], row.begins[i]) << i;
   }
-  EXPECT_EQ(kFftSin128[32], -255);
+  EXPECT_EQ(kFftSin128Q8[32], -255);
 }
 
 TEST_F(FftTest, ImpulsesAndConstantsGiveExactSpectra) {

@@ -30,7 +30,7 @@ class SocketTest : public SensorTest {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     ASSERT_EQ(trusty_host_set_runtime_dir(dir_.c_str()), 0);
-    port_ = port_create(FP_PORT_NAME, 1, TADEMO_PORT_BUFFER_BYTES, IPC_PORT_ALLOW_NS_CONNECT);
+    port_ = port_create(FP_PORT_NAME, 1, FP_REQUEST_MAX_BYTES, IPC_PORT_ALLOW_NS_CONNECT);
     ASSERT_GE(port_, 0);
     ASSERT_EQ(set_cookie(port_, &tademo_port_evt_handler), 0);
   }
