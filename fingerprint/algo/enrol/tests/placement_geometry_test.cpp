@@ -1,9 +1,10 @@
-// Placement geometry of enrolment with exact links: every view is a rotated
-// and shifted window onto one synthetic finger whose keypoints sit at known
-// positions with unique descriptors, so each fitted link is the true affine
-// map to within Q8 rounding. Views reached only through a chain of links
-// must then get reference links equal to the true map as well; composing the
-// chain in the wrong order is off by pixels, since the windows are rotated.
+// Enrolment placement with exact links: every view is a rotated and shifted
+// window onto one synthetic finger whose keypoints sit at known positions
+// with unique descriptors, so each fitted link is the true affine map to
+// within Q8 rounding. Views reached only through a chain of links get
+// reference links that are the fits composed in the right order (the wrong
+// order is off by tens of pixels, since the windows are rotated); a corrupt
+// reference flag is not followed into another view's link slot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -192,3 +193,47 @@ TEST_F(PlacementGeometryTest, ChainedViewsGetTheTrueReferenceLink) {
 }
 
 }  // namespace
+
+// A corrupt template whose reference view is flagged as outside the mosaic:
+// the reference view then looks like a view to place, and its "link to
+// itself" would address the slot of link(2, 0). It is reached either as an
+// unplaced neighbour of the new view, or, with view 2 flagged outside as
+// well, by the propagation from view 2. Both are skipped: that slot stays a
+// placeholder and the reference view's flag as it was.
+TEST_F(PlacementGeometryTest, ReferenceViewFlaggedOutsideTheMosaicIsNotFollowed) {
+  const std::vector<FingerPoint> points = fingerPoints();
+  // View 0 lies apart; view 2 anchors the mosaic on view 1; view 3 links to
+  // views 1 and 2.
+  const Pose poses[] = {{300, 0, 0}, {0, 0, 0}, {35, 8, 6}, {20, 4, 3}};
+  struct Case {
+    bool view2Outside;
+    int32_t view3InMosaic;  // placed through view 2, or not placed at all
+  };
+  for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(c.view2Outside ? "views 1 and 2 flagged outside" : "view 1 flagged outside");
+    TemplateRecord* rec = newTemplate();
+    ASSERT_NE(rec, nullptr);
+    for (int v = 0; v < 4; ++v) {
+      if (v == 3) {
+        ASSERT_EQ(rec->refView, 1);
+        ASSERT_EQ(rec->mosaicState, 1);
+        ASSERT_EQ(rec->views[2]->inMosaic, 1);
+        rec->views[1]->inMosaic = 0;
+        if (c.view2Outside) rec->views[2]->inMosaic = 0;
+      }
+      FtrRecord* sample = viewSample(poses[v], points);
+      int32_t added = 0, overlap = 0;
+      EXPECT_EQ(enrollView(sample, rec, 80, &added, &overlap, 100), ALG_OK) << v;
+      EXPECT_EQ(added, 1) << v;
+      freeFtrRecord(&sample);
+    }
+    ASSERT_EQ(rec->nViews, 4u);
+    EXPECT_NE(rec->links[rec->views[3]->linkBase + 1]->transform, nullptr);
+    EXPECT_NE(rec->links[rec->views[3]->linkBase + 2]->transform, nullptr);
+    EXPECT_EQ(rec->links[rec->views[2]->linkBase + 0]->transform, nullptr);
+    EXPECT_EQ(rec->views[1]->inMosaic, 0);
+    EXPECT_EQ(rec->views[2]->inMosaic, 1);
+    EXPECT_EQ(rec->views[3]->inMosaic, c.view3InMosaic);
+    freeTemplate(&rec);
+  }
+}
