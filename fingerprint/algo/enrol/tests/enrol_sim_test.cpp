@@ -16,6 +16,7 @@
 #include "enrol/mosaic.h"
 #include "features/ftr_record.h"
 #include "testing/heap_checked_test.h"
+#include "quality/image_quality.h"
 #include "quality/valid_area.h"
 #include "sim/finger/affine.h"
 #include "testing/synthetic_enrolment.h"
@@ -413,35 +414,61 @@ TEST_F(EnrolStepTest, GradingGatesRefuseBeforeAnythingChanges) {
     }
     return std::vector<uint8_t>();
   };
+  // The capture's pixels blended towards white until its quality is
+  // exactly `wanted`: quality falls as the ridges fade.
+  auto withQuality = [](Capture capture, int32_t wanted) {
+    const std::vector<uint8_t> original = capture.enhanced.pixels;
+    for (int keep = 256; keep >= 0; --keep) {
+      for (size_t i = 0; i < original.size(); ++i) {
+        capture.enhanced.pixels[i] = static_cast<uint8_t>(255 - ((255 - original[i]) * keep) / 256);
+      }
+      AlgImage image{80, 80, 80, 6400, 1, capture.enhanced.pixels.data()};
+      int32_t quality = 0, share = 0;
+      computeQuality(&image, &quality, &share);
+      if (quality == wanted) return capture;
+    }
+    capture.enhanced.pixels.clear();
+    return capture;
+  };
   struct Case {
     const char* name;
     int32_t area;
-    bool blankImage;
+    int32_t quality;  // -1: the capture as rendered
     int32_t status;
   };
   const Case cases[] = {
-      {"area 80", 80, false, ALG_LOW_COVER},
-      {"area 80 and low quality: area first", 80, true, ALG_LOW_COVER},
-      {"area 81 but low quality", 81, true, ALG_LOW_QUALITY},
+      {"area 80", 80, -1, ALG_LOW_COVER},
+      {"area 80 and low quality: area first", 80, 0, ALG_LOW_COVER},
+      {"area 81 but low quality", 81, 0, ALG_LOW_QUALITY},
+      {"area 81 and quality 65", 81, 65, ALG_LOW_QUALITY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Capture capture = touch(0, 20, 0);
     capture.diffMap = mapWithArea(c.area);
     ASSERT_EQ(capture.diffMap.size(), 6400u);
-    if (c.blankImage) std::fill(capture.enhanced.pixels.begin(), capture.enhanced.pixels.end(), 255);
+    if (c.quality >= 0) capture = withQuality(capture, c.quality);
+    ASSERT_EQ(capture.enhanced.pixels.size(), 6400u);
     const StepResult r = runStep(session_, capture);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.info.area, c.area);
+    if (c.quality >= 0) {
+      EXPECT_EQ(r.info.quality, c.quality);
+    }
     EXPECT_EQ(r.added, 0);
     EXPECT_EQ(r.overlap, 0);
     EXPECT_EQ(enrol_test::templateBytes(rec()), before);
     EXPECT_EQ(session_->steps, 1);
     EXPECT_EQ(session_->ftr, nullptr);
   }
-  Capture passing = touch(0, 20, 0);
+  // Area 81 and quality 66 pass both gates.
+  Capture passing = withQuality(touch(0, 20, 0), 66);
+  ASSERT_EQ(passing.enhanced.pixels.size(), 6400u);
   passing.diffMap = mapWithArea(81);
-  EXPECT_EQ(runStep(session_, passing).status, ALG_OK);
+  const StepResult pass = runStep(session_, passing);
+  EXPECT_EQ(pass.status, ALG_OK);
+  EXPECT_EQ(pass.info.quality, 66);
+  EXPECT_EQ(pass.info.area, 81);
 
   // A full session grades, then refuses.
   session_->steps = session_->maxSteps;

@@ -1,12 +1,14 @@
 // The coverage mosaic: bit count, the kept and the trial paste on the worked
 // placements, the canvas limits, degenerate transforms, the rebuild from the
-// reference view's links, and exhausted memory.
+// reference view's links and after the newest view is dropped, and
+// exhausted memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 
+#include "enrol/enrol_view.h"
 #include "enrol/mosaic.h"
 #include "testing/heap_checked_test.h"
 #include "enrol/tests/template_builder.h"
@@ -206,6 +208,38 @@ TEST_F(MosaicTest, RebuildDrawsTheReferenceViewsLinkedNeighbours) {
   });
   enrol_test::Values unused;
   EXPECT_TRUE(enrol_test::linkValues(rec, 3, 0, &unused));
+  freeTemplate(&rec);
+}
+
+// Dropping the newest view removes its record and its links and redraws the
+// mosaic without it; the reference view, the state, the view order and the
+// other views' flags stay.
+TEST_F(MosaicTest, DropLastViewRemovesItsLinksAndRedrawsTheMosaic) {
+  TemplateRecord* rec = enrol_test::blankTemplate(4);
+  rec->refView = 1;
+  rec->mosaicState = 1;
+  for (int v = 0; v < 4; ++v) rec->views[v]->inMosaic = 1;
+  enrol_test::setLink(rec, 1, 0, shift(10, 0));
+  enrol_test::setLink(rec, 2, 1, shift(20, 0));
+  enrol_test::setLink(rec, 3, 1, shift(-40, 0));
+  enrol_test::setLink(rec, 3, 2, shift(-60, 0));
+  ASSERT_EQ(rebuildMosaic(rec), 0);
+  ASSERT_EQ(rec->mosaicX, 40);
+  const uint32_t linksBefore = static_cast<uint32_t>(rec->views[3]->linkBase);
+
+  ASSERT_EQ(dropLastView(rec), 0);
+  EXPECT_EQ(rec->nViews, 3u);
+  EXPECT_EQ(rec->nLinks, linksBefore);
+  EXPECT_EQ(rec->views[3], nullptr);
+  EXPECT_EQ(rec->refView, 1);
+  EXPECT_EQ(rec->mosaicState, 1);
+  EXPECT_EQ(rec->info.viewOrder[3], 3);
+  EXPECT_EQ(rec->views[0]->inMosaic, 1);
+  EXPECT_EQ(rec->mosaicX, 16);
+  EXPECT_EQ(rec->mosaicY, 0);
+  expectCoverage(rec->mosaic, rec->mosaicX, rec->mosaicY, [](int32_t x, int32_t y) {
+    return inSquare(x, y) || inShiftedBox(x, y, -10, 0) || inShiftedBox(x, y, 20, 0);
+  });
   freeTemplate(&rec);
 }
 
