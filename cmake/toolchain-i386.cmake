@@ -17,3 +17,10 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 # The multilib packages put their 32-bit libraries in /usr/lib32; never let a
 # find_library or find_package settle on a 64-bit one instead.
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
+
+# 32-bit libraries that multilib lacks (libcrypto: libssl-dev:i386, which
+# scripts/setup installs from Debian's i386 foreign architecture) live in
+# /usr/lib/i386-linux-gnu, with their pkg-config files; a pkg-config query
+# must never answer with the 64-bit ones.
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/lib32/pkgconfig:/usr/share/pkgconfig")

@@ -14,7 +14,7 @@ namespace {
 
 bool validItemArguments(int32_t user, int32_t index, const uint8_t* buffer, int32_t size) {
   return index >= 0 && index < FP_FEATURE_ITEMS && buffer != nullptr && size > 0 &&
-         g_feature_table.userId == user;
+         feature_table_is_users(user);
 }
 
 // Deletes a template file; a missing file is no failure here.
@@ -145,7 +145,7 @@ extern "C" int update_FeatureItem(int32_t user, int32_t index, int32_t featureID
 }
 
 extern "C" int remove_FeatureItem(int32_t user, int32_t index) {
-  if (index < 0 || index >= FP_FEATURE_ITEMS || g_feature_table.userId != user) return -1;
+  if (index < 0 || index >= FP_FEATURE_ITEMS || !feature_table_is_users(user)) return -1;
   FP_LOG(" remove_FeatureItem index:%d\n", index);
   FeatureItem& item = g_feature_table.items[index];
   for (int which : {FP_TEMPLATE_MAIN, FP_TEMPLATE_BACKUP}) {

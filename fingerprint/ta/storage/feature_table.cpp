@@ -8,7 +8,7 @@
 #include "fp_snprintf.h"
 #include "fp_storage_file.h"
 
-FeatureTable g_feature_table = {-1, 0, 0, 0, {}, 0};
+FeatureTable g_feature_table = {};
 
 namespace {
 
@@ -29,6 +29,10 @@ int32_t startingId() {
 }
 
 }  // namespace
+
+extern "C" int feature_table_is_users(int32_t user) {
+  return g_feature_table.userId == user && g_feature_table.itemCount == FP_FEATURE_ITEMS;
+}
 
 extern "C" void feature_table_name(char* buf, int32_t user) { fp_snprintf(buf, "%d_%s", user, "vkp_feature_table"); }
 
@@ -100,7 +104,7 @@ extern "C" int load_FeatureTable(int32_t user) {
 extern "C" int update_FeatureTable(int32_t user, int reload) {
   char name[FP_PATH_BYTES];
   feature_table_name(name, user);
-  if (g_feature_table.userId != user) {
+  if (!feature_table_is_users(user)) {
     FP_LOG_ALWAYS("update_FeatureTable table of user %d not loaded, current userid[%d]\n", user,
                   g_feature_table.userId);
     return -1;
@@ -126,7 +130,7 @@ extern "C" int update_FeatureTable(int32_t user, int reload) {
 
 extern "C" FeatureTable* get_FeatureTable(int32_t user) {
   FP_LOG("get_FeatureTable - userid[%d]\n", user);
-  if (g_feature_table.userId != user) {
+  if (!feature_table_is_users(user)) {
     FP_LOG_ALWAYS("get_FeatureTable - current userid[%d], switch to userid[%d]\n", g_feature_table.userId, user);
     load_FeatureTable(user);
   }

@@ -51,7 +51,7 @@ FileOutcome loadTemplateFile(int32_t user, const FeatureItem& item, int which, T
 }  // namespace
 
 extern "C" int load_FeatureTemplate(int32_t user, int32_t index, TemplateHandle** out) {
-  if (index < 0 || index >= FP_FEATURE_ITEMS || out == nullptr || g_feature_table.userId != user ||
+  if (index < 0 || index >= FP_FEATURE_ITEMS || out == nullptr || !feature_table_is_users(user) ||
       g_feature_table.items[index].inUse != 1) {
     return FP_TEMPLATE_FAILED;
   }

@@ -166,6 +166,21 @@ TEST_F(LoadTest, NegativeUserIsRefusedAndChangesNothing) {
   EXPECT_EQ(trusty_fp_log_count(), 0u);
 }
 
+TEST_F(LoadTest, BeforeAnyUserIsSetTheTemplateCommandsLoadUserZero) {
+  // The application has just started: nothing is loaded, and the commands
+  // that use the templates check the table's user.
+  releaseAllTemplates();
+  memset(gFpRegisterRecords, 0, sizeof(gFpRegisterRecords));
+  clearMatchOrder();
+  g_feature_table = kTableAtStart;
+  gLoadFeatureSuccess = -1;
+  checkFeatureLoaded(g_feature_table.userId, 0);
+  EXPECT_EQ(gLoadFeatureSuccess, 0);
+  EXPECT_EQ(g_feature_table.userId, 0);
+  EXPECT_EQ(RegisteredIds(), (Ids{first_, 0, second_, 0, 0}));
+  EXPECT_EQ(Order(), (Ids{1, 3, 0, 0, 0}));
+}
+
 TEST_F(LoadTest, CheckFeatureLoadedLoadsOnlyWhenNeededOrForced) {
   gFpRegisterRecords[0].needUpdate = 1;  // a marker a reload would clear
   checkFeatureLoaded(0, 0);

@@ -40,6 +40,9 @@ void RecordsTest::SetUpTestSuite() {
   }
 }
 
+// Taken before any test runs: g_feature_table is constant-initialised.
+const FeatureTable RecordsTest::kTableAtStart = g_feature_table;
+
 const Bytes& RecordsTest::Blob(int f) { return g_blobs.at(static_cast<size_t>(f)); }
 
 void RecordsTest::SetUp() {
@@ -51,8 +54,7 @@ void RecordsTest::SetUp() {
   ASSERT_EQ(trusty_storage_host_use_memory(1), 0);
   trusty_storage_host_clear_faults();
   trusty_set_random_source(&StartIdRandom, nullptr);
-  memset(&g_feature_table, 0, sizeof(g_feature_table));
-  g_feature_table.userId = -1;
+  g_feature_table = kTableAtStart;
   memset(gFpRegisterRecords, 0, sizeof(gFpRegisterRecords));
   clearMatchOrder();
   g_lastMatchRecord = 0;
@@ -81,7 +83,7 @@ void RecordsTest::TearDown() {
 }
 
 int32_t RecordsTest::StoreFinger(int32_t user, int32_t index, int f, uint64_t secure_user_id) {
-  if (g_feature_table.userId != user) {
+  if (!feature_table_is_users(user)) {
     EXPECT_EQ(load_FeatureTable(user), 0);
   }
   int32_t id = g_feature_table.nextId;

@@ -16,6 +16,8 @@ class RecordsTest : public HeapCheckedTest {
  public:
   static constexpr int32_t kStartId = 1000;  // first finger ID of every new table
   static constexpr int kFingers = 3;
+  // g_feature_table as the application starts with it.
+  static const FeatureTable kTableAtStart;
 
  protected:
   static void SetUpTestSuite();

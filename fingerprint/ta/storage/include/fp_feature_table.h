@@ -45,8 +45,8 @@ typedef struct FeatureItem {
 } FeatureItem;
 
 typedef struct FeatureTable {
-  int32_t userId;  // -1 before any table was loaded or created
-  int32_t itemCount;
+  int32_t userId;  // 0 at start, before any table was read or created
+  int32_t itemCount;  // 5 once a table was read or created
   int32_t lastId;
   int32_t nextId;
   FeatureItem items[FP_FEATURE_ITEMS];
@@ -54,6 +54,11 @@ typedef struct FeatureTable {
 } FeatureTable;
 
 extern FeatureTable g_feature_table;
+
+// 1 when g_feature_table holds the user's table as read or created; 0
+// otherwise, also for the cleared table of the start or of a failed
+// creation, which must never be written over a stored one.
+int feature_table_is_users(int32_t user);
 
 // Writes the table's file name "<user>_vkp_feature_table" into buf
 // (FP_PATH_BYTES bytes).

@@ -211,21 +211,38 @@ TEST_F(FeatureTableTest, ATableOfAnotherUserOrWithBadItemsIsNotTakenAsIs) {
 }
 
 TEST_F(FeatureTableTest, OperationsOnATableNotLoadedForTheUserChangeNothing) {
-  ASSERT_EQ(create_FeatureTable(3), 0);
+  struct Case {
+    const char* name;
+    int32_t user;
+    void (*inMemory)();  // what g_feature_table holds when the operations run
+  };
+  const Case cases[] = {
+      {"another user's table", kUser, [] { ASSERT_EQ(create_FeatureTable(3), 0); }},
+      // User 0's table is stored, but the application has not read it yet.
+      {"no table read yet", 0, [] { g_feature_table = kTableAtStart; }},
+  };
   const Bytes blob = TemplateBlob({5}, 0, 0, 4);
-  const Bytes before = Stored("3_vkp_feature_table");
-  TemplateHandle* handle = nullptr;
-  EXPECT_EQ(update_FeatureTable(kUser, 1), -1);
-  EXPECT_EQ(save_FeatureItem(kUser, 0, 5, 1, blob.data(), static_cast<int32_t>(blob.size())), FP_STORE_FAILED);
-  EXPECT_EQ(update_FeatureItem(kUser, 0, 5, 1, blob.data(), static_cast<int32_t>(blob.size())), FP_STORE_FAILED);
-  EXPECT_EQ(remove_FeatureItem(kUser, 0), -1);
-  EXPECT_EQ(load_FeatureTemplate(kUser, 0, &handle), FP_TEMPLATE_FAILED);
-  EXPECT_EQ(handle, nullptr);
-  bool missing = false;
-  Stored(kTable, &missing);
-  EXPECT_TRUE(missing);
-  EXPECT_EQ(Stored("3_vkp_feature_table"), before);
-  EXPECT_TRUE(g_reloads.users.empty());
+  ASSERT_EQ(create_FeatureTable(0), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.inMemory();
+    const std::string table = std::to_string(c.user) + "_vkp_feature_table";
+    bool missing = false;
+    const Bytes userTable = Stored(table, &missing);
+    const Bytes otherTable = Stored("3_vkp_feature_table");
+    TemplateHandle* handle = nullptr;
+    EXPECT_EQ(update_FeatureTable(c.user, 1), -1);
+    EXPECT_EQ(save_FeatureItem(c.user, 0, 5, 1, blob.data(), static_cast<int32_t>(blob.size())), FP_STORE_FAILED);
+    EXPECT_EQ(update_FeatureItem(c.user, 0, 5, 1, blob.data(), static_cast<int32_t>(blob.size())), FP_STORE_FAILED);
+    EXPECT_EQ(remove_FeatureItem(c.user, 0), -1);
+    EXPECT_EQ(load_FeatureTemplate(c.user, 0, &handle), FP_TEMPLATE_FAILED);
+    EXPECT_EQ(handle, nullptr);
+    bool stillMissing = false;
+    EXPECT_EQ(Stored(table, &stillMissing), userTable);
+    EXPECT_EQ(stillMissing, missing);
+    EXPECT_EQ(Stored("3_vkp_feature_table"), otherTable);
+    EXPECT_TRUE(g_reloads.users.empty());
+  }
 }
 
 TEST_F(FeatureTableTest, BadIndicesAndArgumentsChangeNothing) {

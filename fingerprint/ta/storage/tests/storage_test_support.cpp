@@ -34,6 +34,9 @@ int RandomWords(void* context, void* buffer, size_t length) {
 
 }  // namespace
 
+// Taken before any test runs: g_feature_table is constant-initialised.
+const FeatureTable StorageTest::kTableAtStart = g_feature_table;
+
 void StorageTest::SetRandomWords(std::vector<uint32_t> words) { random_words_ = std::move(words); }
 
 void StorageTest::SetUp() {
@@ -45,8 +48,7 @@ void StorageTest::SetUp() {
   trusty_storage_host_clear_faults();
   random_words_ = {0x12345678u, 0xCAFEF00Du, 0x0BADBEEFu};
   trusty_set_random_source(&RandomWords, &random_words_);
-  memset(&g_feature_table, 0, sizeof(g_feature_table));
-  g_feature_table.userId = -1;
+  g_feature_table = kTableAtStart;
   g_reloads = ReloadLog();
 }
 

@@ -21,6 +21,9 @@ extern ReloadLog g_reloads;
 
 class StorageTest : public testing::Test {
  protected:
+  // g_feature_table as the application starts with it.
+  static const FeatureTable kTableAtStart;
+
   // Random words the starting IDs come from; an empty list makes the
   // source fail.
   void SetRandomWords(std::vector<uint32_t> words);
