@@ -54,7 +54,7 @@ inline constexpr int32_t kYoungModelLearnCount = 10;
 // Returns ALG_OK; ALG_BAD_PARAM when frame, state or mode is null or bytes
 // is below 12,800; ALG_NO_MEMORY when working memory cannot be obtained:
 // about 13 KB of its own at a (re)initialisation, plus that of the spectral
-// baselines; on a normal frame about 150 KB of its own (a copy of the
+// baselines; on a normal frame about 140 KB of its own (a copy of the
 // whole state among it, to restore it by) plus that of the flat-field
 // step, the smoothings and the refresh, any of which failing refuses the
 // frame. On both errors neither the frame, the state nor the mode word has
