@@ -94,8 +94,9 @@ void startModelOver(PreProcessState* state) {
 }
 
 // Teaches the frame to the model and writes corrected; p is the frame's
-// (signed) gain profile and is repaired at defects.
-void teachAndCorrect(const uint16_t* frame, PreProcessState* state, int16_t* p, WorkBuffers& work) {
+// (signed) gain profile and is repaired at defects. False, before the model
+// is taught, when the smoothing finds no working memory.
+bool teachAndCorrect(const uint16_t* frame, PreProcessState* state, int16_t* p, WorkBuffers& work) {
   const int16_t* background = state->background;
   auto* t = static_cast<int16_t*>(work.profileCorrected->data);
   auto* m = static_cast<int16_t*>(work.median->data);
@@ -131,11 +132,11 @@ void teachAndCorrect(const uint16_t* frame, PreProcessState* state, int16_t* p, 
   const int64_t scale =
       meanRatio == 0 ? kOneQ13 : (kResponseLevelQ13 + shiftRightFloor(meanRatio, 1)) / meanRatio;
 
-  // Smoothed neighbourhood of corr, smoothed in place on a copy: should the
-  // smoothing find no working memory, the copy stays corr and every pixel
-  // teaches localGain the neutral 8192.
+  // Smoothed neighbourhood of corr, smoothed in place on a copy. Without
+  // it every pixel would teach localGain the neutral 8192, so a shortage
+  // there refuses the frame instead.
   alg_memcpy(m, corr, kFramePixels * sizeof(int16_t));
-  smoothImage(work.median, work.median, makePoint(-1, -1), kFrameKernel);
+  if (!smoothImage(work.median, work.median, makePoint(-1, -1), kFrameKernel)) return false;
   const int16_t* s = m;
 
   const int32_t n = state->learnCount;
@@ -175,6 +176,7 @@ void teachAndCorrect(const uint16_t* frame, PreProcessState* state, int16_t* p, 
       state->gainMap[i] = static_cast<uint16_t>(gain);
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -193,7 +195,7 @@ int32_t flatFieldCorrect(const uint16_t* frame, PreProcessState* state, bool inv
     for (int32_t i = 0; i < kFramePixels; ++i) p[i] = static_cast<int16_t>(-p[i]);
 
   if (teach) {
-    teachAndCorrect(frame, state, p, work);
+    if (!teachAndCorrect(frame, state, p, work)) return 0;
   } else {
     for (int32_t i = 0; i < kFramePixels; ++i) {
       const int16_t g = pixelGain(state->localGain[i], p[i], state->gainMap[i]);

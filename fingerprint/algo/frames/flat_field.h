@@ -52,9 +52,10 @@ inline constexpr int32_t kDefectDistance = 600;
 //
 // Returns 1. Returns 0, leaving the state untouched, when its working
 // memory (77 KB through the hooks when teaching, 12.8 KB otherwise)
-// cannot be obtained. When only the smoothing's own memory is missing the
-// frame is still corrected and taught, with the neutral 8192 as every
-// localGain sample.
+// cannot be obtained. Returns 0 also when the smoothing's own memory is
+// missing on a teaching frame: nothing is taught and corrected is not
+// written, but an empty model (responseCount 0) has already been started
+// over; a caller that must keep the state keeps its own copy.
 int32_t flatFieldCorrect(const uint16_t* frame, PreProcessState* state, bool invert, bool offsetMode);
 
 #endif  // FINGERPRINT_ALGO_FRAMES_FLAT_FIELD_H_

@@ -24,19 +24,24 @@ struct Workspace {
   uint16_t* work = nullptr;      // the repaired frame
   uint16_t* envelope = nullptr;  // stretchToU8's two envelopes
   AlgImage* image = nullptr;     // a 16-bit image to normalise and smooth
+  // The caller's state as it was: the inner steps' own memory may run out
+  // after the state was changed, and the frame is then refused whole.
+  PreProcessState* saved = nullptr;
 
   bool obtain(bool normalFrame) {
     work = static_cast<uint16_t*>(alg_malloc(kFrameBytes));
     if (work == nullptr || !normalFrame) return work != nullptr;
     envelope = static_cast<uint16_t*>(alg_malloc(2 * kFrameBytes));
     image = createImage(kFrameWidth, kFrameHeight, 2);
-    return envelope != nullptr && image != nullptr;
+    saved = static_cast<PreProcessState*>(alg_malloc(sizeof(PreProcessState)));
+    return envelope != nullptr && image != nullptr && saved != nullptr;
   }
 
   ~Workspace() {
     alg_free(work);
     alg_free(envelope);
     releaseImageRef(&image);
+    alg_free(saved);
   }
 };
 
@@ -83,39 +88,55 @@ int32_t reinitialise(uint16_t* frame, const uint16_t* work, PreProcessState* sta
 }
 
 // S(src) stretched into dst: src is copied into the workspace image and,
-// unless unsmoothed, smoothed with the frame kernel.
-void enhance(const uint16_t* src, uint8_t* dst, const PreProcessState* state, Workspace& ws, bool smooth) {
+// unless unsmoothed, smoothed with the frame kernel. False, dst untouched,
+// when the smoothing finds no working memory.
+bool enhance(const uint16_t* src, uint8_t* dst, const PreProcessState* state, Workspace& ws, bool smooth) {
   auto* image = static_cast<uint16_t*>(ws.image->data);
   if (image != src) alg_memcpy(image, src, kFrameBytes);
-  if (smooth) smoothImage(ws.image, ws.image, makePoint(-1, -1), kFrameKernel);
+  if (smooth && !smoothImage(ws.image, ws.image, makePoint(-1, -1), kFrameKernel)) return false;
   stretchToU8(ws.work, state->background, image, dst, kFrameHeight, kFrameWidth, true, ws.envelope);
+  return true;
 }
 
-int32_t processNormalFrame(uint16_t* frame, PreProcessState* state, int32_t flags, int32_t changeThreshold,
-                           int32_t refresh, Workspace& ws) {
+// The steps of a normal frame; false as soon as one finds no working
+// memory, with the state then partly changed.
+bool runNormalFrame(PreProcessState* state, int32_t flags, int32_t changeThreshold, int32_t refresh,
+                    Workspace& ws) {
   if (flatFieldCorrect(ws.work, state, (flags & kPreProcessInvert) != 0, (flags & kPreProcessOffsetMode) != 0) != 1)
-    return ALG_NO_MEMORY;
-  alg_memcpy(frame, ws.work, kFrameBytes);
+    return false;
   backgroundDiff(ws.work, state);
 
   auto* image = static_cast<uint16_t*>(ws.image->data);
   const bool unsmoothed = (flags & kPreProcessUnsmoothed) != 0;
   const bool matured = state->learnCount > kYoungModelLearnCount;
-  enhance(state->corrected, state->enhanced, state, ws, !unsmoothed);
+  if (!enhance(state->corrected, state->enhanced, state, ws, !unsmoothed)) return false;
   if (unsmoothed) {
     normalizeCols(state->corrected, image);
-    enhance(image, state->enhancedNorm, state, ws, false);
+    if (!enhance(image, state->enhancedNorm, state, ws, false)) return false;
   } else if (!matured) {
     normalizeCols(state->corrected, image);
     normalizeRows(image, image);
-    enhance(image, state->enhancedNorm, state, ws, true);
+    if (!enhance(image, state->enhancedNorm, state, ws, true)) return false;
   } else if (refresh == 1) {
     normalizeRows(state->corrected, image);
-    enhance(image, state->candidate, state, ws, true);
+    if (!enhance(image, state->candidate, state, ws, true)) return false;
   }
   state->changed = 0;
   if (refresh == 1 && matured && !unsmoothed)
-    refreshEnhanced(state->enhanced, state->candidate, changeThreshold, &state->changed);
+    return refreshEnhanced(state->enhanced, state->candidate, changeThreshold, &state->changed);
+  return true;
+}
+
+// A normal frame changes the caller's frame only once every step has
+// succeeded, and a shortage in any step restores the state as it was.
+int32_t processNormalFrame(uint16_t* frame, PreProcessState* state, int32_t flags, int32_t changeThreshold,
+                           int32_t refresh, Workspace& ws) {
+  alg_memcpy(ws.saved, state, sizeof(PreProcessState));
+  if (!runNormalFrame(state, flags, changeThreshold, refresh, ws)) {
+    alg_memcpy(state, ws.saved, sizeof(PreProcessState));
+    return ALG_NO_MEMORY;
+  }
+  alg_memcpy(frame, ws.work, kFrameBytes);
   return ALG_OK;
 }
 

@@ -52,11 +52,13 @@ inline constexpr int32_t kYoungModelLearnCount = 10;
 // isFingerDown.
 //
 // Returns ALG_OK; ALG_BAD_PARAM when frame, state or mode is null or bytes
-// is below 12,800; ALG_NO_MEMORY when working memory (about 50 KB of its
-// own plus that of the flat-field step, and at a (re)initialisation that of
-// the spectral baselines) cannot be obtained. On both errors neither the
-// frame, the state nor the mode word has changed. The smoothing's own
-// memory missing on a normal frame leaves that image unsmoothed.
+// is below 12,800; ALG_NO_MEMORY when working memory cannot be obtained:
+// about 13 KB of its own at a (re)initialisation, plus that of the spectral
+// baselines; on a normal frame about 140 KB of its own (a copy of the
+// whole state among it, to restore it by) plus that of the flat-field
+// step, the smoothings and the refresh, any of which failing refuses the
+// frame. On both errors neither the frame, the state nor the mode word has
+// changed.
 int32_t preProcess(uint16_t* frame, int32_t bytes, PreProcessState* state, int32_t flags, int32_t* mode,
                    int32_t changeThreshold, int32_t refresh);
 

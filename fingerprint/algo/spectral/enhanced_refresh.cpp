@@ -220,19 +220,23 @@ bool refreshReplaces(int32_t s1, int32_t s2, int32_t c, int32_t changeThreshold)
   return true;
 }
 
-void refreshEnhanced(uint8_t* enhanced, const uint8_t* candidate, int32_t changeThreshold,
+bool refreshEnhanced(uint8_t* enhanced, const uint8_t* candidate, int32_t changeThreshold,
                      int32_t* changed) {
   auto* a = static_cast<uint8_t*>(alg_malloc(kFramePixels));
   auto* b = static_cast<uint8_t*>(alg_malloc(kFramePixels));
   bool replace = false;
+  bool measured = false;
   if (a != nullptr && b != nullptr) {
     transpose80(enhanced, a);
     transpose80(candidate, b);
-    shouldReplace(a, b, changeThreshold, &replace);
+    measured = shouldReplace(a, b, changeThreshold, &replace);
   }
   alg_free(a);
   alg_free(b);
-  if (!replace) return;
-  alg_memcpy(enhanced, candidate, kFramePixels);
-  *changed = 2;
+  if (!measured) return false;
+  if (replace) {
+    alg_memcpy(enhanced, candidate, kFramePixels);
+    *changed = 2;
+  }
+  return true;
 }

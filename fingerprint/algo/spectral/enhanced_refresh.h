@@ -56,10 +56,11 @@ bool refreshReplaces(int32_t s1, int32_t s2, int32_t c, int32_t changeThreshold)
 
 // The refresh of one 80 × 80 frame: both images are transposed, so the
 // column measures see the frame's rows, and refreshReplaces decides (s2 and
-// c are measured only when s1 ≥ T). Replacing copies the 6400 bytes of candidate into enhanced and sets
-// *changed to 2; otherwise neither is touched. When working memory runs
-// out, enhanced is kept.
-void refreshEnhanced(uint8_t* enhanced, const uint8_t* candidate, int32_t changeThreshold,
+// c are measured only when s1 ≥ T). Replacing copies the 6400 bytes of
+// candidate into enhanced and sets *changed to 2; otherwise neither is
+// touched. Returns true when the decision was made; false, with enhanced
+// and *changed untouched, when working memory runs out.
+bool refreshEnhanced(uint8_t* enhanced, const uint8_t* candidate, int32_t changeThreshold,
                      int32_t* changed);
 
 #endif  // FINGERPRINT_ALGO_SPECTRAL_ENHANCED_REFRESH_H_

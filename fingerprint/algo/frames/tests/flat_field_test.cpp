@@ -437,15 +437,11 @@ TEST_F(FlatFieldTest, FailedAllocationsLeaveTheStateAndLeakNothing) {
       auto copy = std::make_unique<PreProcessState>(before);
       test_allocator::reset();
       test_allocator::failAllocation(k);
-      const int32_t result = flatFieldCorrect(frame.data(), copy.get(), true, false);
-      if (result == 0) {
-        EXPECT_TRUE(sameState(*copy, before)) << "depth " << depth << " failing allocation " << k;
-      } else {
-        // Only the smoothing's own memory can fail without a result: its
-        // frame then teaches localGain the neutral 8192 at every pixel.
-        EXPECT_EQ(result, 1);
-        EXPECT_GT(depth, 0);
-      }
+      // The smoothing's own memory included: a frame it cannot smooth is
+      // refused rather than teaching localGain the neutral 8192.
+      EXPECT_EQ(flatFieldCorrect(frame.data(), copy.get(), true, false), 0)
+          << "depth " << depth << " failing allocation " << k;
+      EXPECT_TRUE(sameState(*copy, before)) << "depth " << depth << " failing allocation " << k;
     }
   }
 }

@@ -168,38 +168,56 @@ TEST_F(PreProcessTest, SaturatedPixelsAreWhiteInBothEnhancedImages) {
 }
 
 // Every allocation of a (re)initialisation and of a teaching frame, failed
-// in turn: the call either succeeds or answers ALG_NO_MEMORY with frame,
-// state and mode word as they were. The allocations preProcess and the
-// flat-field step make up front end in the refusal; on a normal frame the
-// smoothing answers a shortage of its own memory with an unsmoothed image
-// instead.
+// in turn. On a normal frame, young or matured with the refresh due, every
+// shortage, the smoothing's and the refresh's own memory included, answers
+// ALG_NO_MEMORY with frame, state and mode word byte for byte as they were;
+// a (re)initialisation either succeeds or refuses the same way.
 TEST_F(PreProcessTest, AFailedAllocationLeavesEverythingAsItWas) {
-  for (const int32_t caseMode : {kModeInitialise, kModeNormalFrame}) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    int32_t framesBefore;  // normal frames taught after the initialisation
+    bool mustRefuse;
+  };
+  const Case cases[] = {
+      {"reinitialisation", kModeInitialise, 1, false},
+      {"young model", kModeNormalFrame, 1, true},
+      {"matured model with refresh", kModeNormalFrame, kYoungModelLearnCount + 1, true},
+  };
+  for (const Case& c : cases) {
+    initialise();
+    for (int32_t f = 0; f < c.framesBefore; ++f)
+      ASSERT_EQ(process(synthetic_frames::finger(300, 250, f)), ALG_OK);
+    if (c.mode == kModeNormalFrame) {
+      ASSERT_EQ(state->learnCount > kYoungModelLearnCount, c.framesBefore > 1);
+    }
+    const PreProcessState prepared = *state;
     int32_t refusals = 0;
     for (int64_t k = 1;; ++k) {
-      SCOPED_TRACE(testing::Message() << "mode " << caseMode << " allocation " << k);
-      initialise();
-      ASSERT_EQ(process(synthetic_frames::finger(300, 250, 0)), ALG_OK);
+      SCOPED_TRACE(testing::Message() << c.name << ", allocation " << k);
+      *state = prepared;
       std::vector<uint16_t> frame = synthetic_frames::finger(320, 240, 5);
       const std::vector<uint16_t> frameBefore = frame;
-      const PreProcessState before = *state;
-      int32_t mode = caseMode;
+      int32_t mode = c.mode;
       test_allocator::reset();
       test_allocator::failAllocation(k);
       const int32_t result = preProcess(frame.data(), kRawFrameBytes, state.get(), kPreProcessInvert, &mode, 700, 1);
       const bool failureHappened = test_allocator::stats().allocations >= k;
       test_allocator::failAllocation(0);
       if (!failureHappened) break;
+      if (c.mustRefuse) {
+        EXPECT_EQ(result, ALG_NO_MEMORY);
+      }
       if (result == ALG_NO_MEMORY) {
         ++refusals;
         EXPECT_EQ(frame, frameBefore);
-        EXPECT_TRUE(sameState(*state, before));
-        EXPECT_EQ(mode, caseMode);
+        EXPECT_TRUE(sameState(*state, prepared));
+        EXPECT_EQ(mode, c.mode);
       } else {
         EXPECT_EQ(result, ALG_OK);
       }
     }
-    EXPECT_GE(refusals, 1);
+    EXPECT_GE(refusals, 1) << c.name;
   }
 }
 

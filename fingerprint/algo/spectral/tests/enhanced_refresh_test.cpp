@@ -381,7 +381,7 @@ TEST_F(EnhancedRefreshTest, RefreshOfWorkedFrames) {
   for (const Case& c : cases) {
     Pixels enhanced = *c.enhanced;
     int32_t changed = 0;
-    refreshEnhanced(enhanced.data(), c.candidate->data(), c.t, &changed);
+    EXPECT_TRUE(refreshEnhanced(enhanced.data(), c.candidate->data(), c.t, &changed)) << c.name;
     EXPECT_EQ(enhanced, c.replace ? *c.candidate : *c.enhanced) << c.name;
     EXPECT_EQ(changed, c.replace ? 2 : 0) << c.name;
   }
@@ -394,7 +394,7 @@ TEST_F(EnhancedRefreshTest, FailedAllocationsKeepEnhancedAndLeakNothing) {
   {
     Pixels enhanced = strong;
     int32_t changed = 0;
-    refreshEnhanced(enhanced.data(), flat.data(), 700, &changed);
+    ASSERT_TRUE(refreshEnhanced(enhanced.data(), flat.data(), 700, &changed));
     ASSERT_EQ(changed, 2);
   }
   const int64_t allocations = test_allocator::stats().allocations;
@@ -403,7 +403,7 @@ TEST_F(EnhancedRefreshTest, FailedAllocationsKeepEnhancedAndLeakNothing) {
     test_allocator::failAllocation(k);
     Pixels enhanced = strong;
     int32_t changed = 0;
-    refreshEnhanced(enhanced.data(), flat.data(), 700, &changed);
+    EXPECT_FALSE(refreshEnhanced(enhanced.data(), flat.data(), 700, &changed)) << "allocation " << k;
     EXPECT_EQ(enhanced, strong) << "allocation " << k;
     EXPECT_EQ(changed, 0) << "allocation " << k;
     EXPECT_EQ(test_allocator::stats().liveBlocks, blocksBefore) << "allocation " << k;
