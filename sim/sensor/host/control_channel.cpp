@@ -4,10 +4,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "sim/finger/impression.h"
 #include "sim/finger/master_print.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr int64_t kNsPerMs = 1'000'000;
 constexpr int64_t kMaxWaitMs = 3'600'000;
 constexpr size_t kMaxLine = 256;
+constexpr int64_t kMaxLiftFrames = 16;
+constexpr double kLeastCoverage = 0.3;
 
 bool read_number(std::istringstream& in, int64_t low, int64_t high, int64_t* value) {
   std::string word;
@@ -87,6 +91,36 @@ std::string execute_control(ControlTarget& target, const std::string& line) {
     const sim::finger::Impression touch = impression(a, b, coverage);
     std::lock_guard<std::mutex> hold(target.lock);
     target.scene.place(touch);
+    return "ok";
+  }
+  if (verb == "moving") {
+    double other = 0;
+    if (!read_number(in, 0, INT32_MAX, &a) || !read_number(in, 0, INT32_MAX, &b) || !read_share(in, &coverage) ||
+        !read_share(in, &other) || (in >> extra)) {
+      return "error usage: moving <finger> <impression> <coverage> <coverage>";
+    }
+    std::vector<std::optional<sim::finger::Impression>> touches{impression(a, b, coverage), impression(a, b, other)};
+    std::lock_guard<std::mutex> hold(target.lock);
+    target.scene.play(std::move(touches), true);
+    return "ok";
+  }
+  if (verb == "lifting") {
+    int64_t frames = 0;
+    if (!read_number(in, 0, INT32_MAX, &a) || !read_number(in, 0, INT32_MAX, &b) ||
+        !read_number(in, 1, kMaxLiftFrames, &frames) || (in >> extra)) {
+      return "error usage: lifting <finger> <impression> <frames>";
+    }
+    // The drawn touch, then less contact frame by frame down to the least
+    // coverage, then nothing.
+    const sim::finger::Impression first = impression(a, b, 0);
+    const double start = std::max(first.coverage(), kLeastCoverage);
+    std::vector<std::optional<sim::finger::Impression>> touches{first};
+    for (int64_t frame = 1; frame < frames; ++frame) {
+      touches.emplace_back(impression(a, b, start - (start - kLeastCoverage) * frame / (frames - 1)));
+    }
+    touches.emplace_back(std::nullopt);
+    std::lock_guard<std::mutex> hold(target.lock);
+    target.scene.play(std::move(touches), false);
     return "ok";
   }
   if (verb == "noise" || verb == "drift") {

@@ -71,6 +71,11 @@ uint8_t SensorChip::register_byte(uint8_t group_command, int32_t index) const {
   return banks_[bank][index];
 }
 
+void SensorChip::inject(const ChipFault& fault) {
+  if (fault.kind == FaultKind::kTriggerFlicker) flicker_asserts_next_ = fault.value != 0;
+  faults_.push_back(fault);
+}
+
 const ChipFault* SensorChip::take_fault(FaultKind kind, uint8_t command) {
   for (ChipFault& fault : faults_) {
     if (fault.kind != kind || (fault.command != kAnyCommand && fault.command != command)) continue;
@@ -165,15 +170,30 @@ void SensorChip::group_write(const uint8_t* tx, uint8_t* rx, uint32_t len) {
   }
 }
 
-bool SensorChip::trigger_asserted() const {
+bool SensorChip::comparator_active() const {
   if (mode_ != ChipMode::kFingerDownTrigger && mode_ != ChipMode::kFingerUpTrigger) return false;
-  if (clock_.now_ns() - trigger_since_ns_ < options_.trigger_settle_ns) return false;
+  return clock_.now_ns() - trigger_since_ns_ >= options_.trigger_settle_ns;
+}
+
+bool SensorChip::trigger_asserted() const {
+  if (!comparator_active()) return false;
   const int32_t level = trigger_level();
   return mode_ == ChipMode::kFingerDownTrigger ? trigger_threshold_ > level : trigger_threshold_ < level;
 }
 
+bool SensorChip::at_flicker_step() const {
+  if (!comparator_active()) return false;
+  const int32_t step = mode_ == ChipMode::kFingerDownTrigger ? 1 : -1;
+  return trigger_threshold_ == trigger_level() + step;
+}
+
 void SensorChip::trigger_status(uint8_t* rx, uint32_t len) {
-  if (len >= 4 && trigger_asserted()) rx[3] = kStatusAsserted;
+  bool asserted = trigger_asserted();
+  if (at_flicker_step() && take_fault(FaultKind::kTriggerFlicker, kStatusQuery)) {
+    asserted = flicker_asserts_next_;
+    flicker_asserts_next_ = !flicker_asserts_next_;
+  }
+  if (len >= 4 && asserted) rx[3] = kStatusAsserted;
 }
 
 uint8_t SensorChip::filler_byte(uint8_t previous) {

@@ -70,6 +70,36 @@ TEST_F(ChipTriggerTest, StatusIsQuietWhileSettlingAndOutsideTriggerModes) {
   EXPECT_FALSE(asserted());
 }
 
+TEST_F(ChipTriggerTest, FlickerAlternatesOnlyOneStepPastTheEdge) {
+  // value 1: asserted first. The step past the edge is 0xA9 going down and
+  // 0xA7 going up; the edge itself and farther thresholds stay steady.
+  chip_.inject({.kind = FaultKind::kTriggerFlicker, .count = kForever, .value = 1});
+  struct Case {
+    uint8_t threshold, mode_command;
+    bool first, second;
+  };
+  for (const Case& c : {Case{0xA9, 0x14, true, false}, Case{0xA7, 0x84, true, false}, Case{0xA8, 0x14, false, false},
+                        Case{0xAA, 0x14, true, true}, Case{0xA6, 0x84, true, true}}) {
+    SCOPED_TRACE(c.threshold);
+    configure(c.threshold, c.mode_command);
+    settle();
+    EXPECT_EQ(asserted(), c.first);
+    EXPECT_EQ(asserted(), c.second);
+    EXPECT_EQ(chip_.trigger_asserted(), c.first || c.second) << "the steady comparator";
+    // Alternation goes on across configurations: re-arm the phase.
+    chip_.clear_faults();
+    chip_.inject({.kind = FaultKind::kTriggerFlicker, .count = kForever, .value = 1});
+  }
+  // value 0: quiet first; count 1: one flickering answer, then steady.
+  chip_.clear_faults();
+  chip_.inject({.kind = FaultKind::kTriggerFlicker, .count = 1, .value = 0});
+  configure(0xA9, 0x14);
+  settle();
+  EXPECT_FALSE(asserted());
+  EXPECT_TRUE(asserted());
+  EXPECT_TRUE(asserted());
+}
+
 TEST_F(ChipTriggerTest, TriggerModeIsEnteredOnlyFromWorkMode) {
   EXPECT_EQ(command(0x14), 0x00);
   EXPECT_EQ(chip_.mode(), ChipMode::kIdle);

@@ -37,6 +37,34 @@ TEST_F(ControlChannelTest, PlaceLiftAndPartialChangeTheContact) {
   EXPECT_LT(scene_.contact_share(), 0.5);
 }
 
+TEST_F(ControlChannelTest, MovingAndLiftingTouchesChangeFromFrameToFrame) {
+  std::vector<uint16_t> frame(kFramePixels);
+  const auto next_share = [&] {
+    scene_.render(1920, 9, frame.data());
+    return scene_.contact_share();
+  };
+  EXPECT_EQ(run("moving 7 1 0.9 0.3"), "ok");
+  const double wide = next_share();
+  const double narrow = next_share();
+  EXPECT_GT(wide, narrow + 0.2);
+  EXPECT_EQ(next_share(), wide);
+  EXPECT_EQ(next_share(), narrow);
+
+  EXPECT_EQ(run("lifting 7 1 4"), "ok");
+  double previous = next_share();
+  for (int32_t step = 1; step < 4; ++step) {
+    const double share = next_share();
+    EXPECT_LT(share, previous) << step;
+    EXPECT_GT(share, 0.0) << step;
+    previous = share;
+  }
+  EXPECT_EQ(next_share(), 0.0);
+  EXPECT_EQ(next_share(), 0.0);  // lifted for good
+  EXPECT_EQ(run("place 7 1"), "ok");
+  const double placed = next_share();
+  EXPECT_EQ(next_share(), placed);  // a placed finger ends the motion
+}
+
 TEST_F(ControlChannelTest, DriftShiftsTheBackgroundAndTimeAdvances) {
   const int32_t before = scene_mean(1920);
   EXPECT_EQ(run("drift 100"), "ok");
@@ -65,7 +93,8 @@ TEST_F(ControlChannelTest, FaultsReachTheChipAndAreCleared) {
 
 TEST_F(ControlChannelTest, BadRequestsAreRefused) {
   for (const char* line : {"fault", "fault boom 1 0 1 0", "fault nack 0x100 0 1 0", "fault nack 1 -1 1 0",
-                           "noise 201", "noise -1", "drift 2001", "drift x", "clear-faults now"}) {
+                           "noise 201", "noise -1", "moving 7 1 0.5", "moving 7 1 0.5 0.2",
+                           "lifting 7 1 0", "lifting 7 1 17", "drift 2001", "drift x", "clear-faults now"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(run(line).substr(0, 6), "error ");
   }

@@ -106,6 +106,34 @@ TEST_F(CalibrationTest, ThresholdsFollowTheComparatorEdge) {
   }
 }
 
+TEST_F(CalibrationTest, FlickerOneStepPastTheEdgeYieldsTheFirstQuietAnswer) {
+  // The search returns the first value, walking down, whose one query is
+  // quiet. Level 0xA8: coarse 0x9D, fine from 0xAC; the flickering 0xA9
+  // answers asserted first (edge found) or quiet first (0xA9 taken).
+  // Level 0xAC: the coarse 0xAD flickers; asserted first gives coarse 0x9D
+  // and fine 0xAC at once; quiet first gives coarse 0xAD, and the fine
+  // phase from 0xBC, firing all the way, ends on reaching 0xAD without
+  // asking it again.
+  struct Case {
+    uint8_t idle_level;
+    int32_t asserted_first;
+    uint8_t interrupt_val;
+  };
+  const Case cases[] = {{0xA8, 1, 0xA8}, {0xA8, 0, 0xA9}, {0xAC, 1, 0xAC}, {0xAC, 0, 0xAD}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.idle_level) << " first " << c.asserted_first);
+    use_chip({.idle_trigger_level = c.idle_level});
+    chip_->inject({.kind = FaultKind::kTriggerFlicker, .count = sim::sensor::kForever, .value = c.asserted_first});
+    g_sensorChip = {};
+    g_irq = {};
+    ASSERT_EQ(vextal_ensure_chip_identified(), 0);
+    ASSERT_EQ(InitDevice(&g_deviceContext), 0);
+    EXPECT_EQ(g_calibration.interruptVal, c.interrupt_val);
+    EXPECT_EQ(g_calibration.triggerVal, c.interrupt_val + 0x20);
+    EXPECT_EQ(g_calibration.upTriggerVal, c.interrupt_val - 7);
+  }
+}
+
 TEST_F(CalibrationTest, AllFiringSearchFallsBackToTheLastQuietCoarseValue) {
   identify();
   EXPECT_EQ(searchInterruptValue(0), 0xA8);

@@ -93,6 +93,22 @@ TEST_F(DetectionCommandsTest, SetModeLeavesTheChipInTheModesTriggerState) {
   EXPECT_EQ(chip_->mode(), before);
 }
 
+TEST_F(DetectionCommandsTest, SetModeStepsStayInTheThresholdRange) {
+  // + 2 on a threshold near the top lands on the least sensitive one, never
+  // wraps past it.
+  struct Case {
+    int32_t mode;
+    uint8_t start;
+  };
+  for (const Case& c : {Case{4, 0xFC}, Case{4, 0xFD}, Case{-1000, 0xFC}, Case{-1000, 0xFD}}) {
+    SCOPED_TRACE(c.mode);
+    g_calibration.upTriggerVal = c.start;
+    g_calibration.triggerVal = c.start;
+    set_mode(c.mode);
+    EXPECT_EQ(threshold_register(), 0xFD);
+  }
+}
+
 TEST_F(DetectionCommandsTest, QuietCheckRaisesTheThreshold) {
   // The finger-up threshold checked as a finger-down mode never fires there.
   g_calibration.triggerVal = 0x40;

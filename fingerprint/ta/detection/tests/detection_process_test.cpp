@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fp_protocol.h"
+#include "sensor/detection_codes.h"
 #include "ta_client/sensor_control.h"
 #include "ta_client/ta_client.h"
 #include "ta_client/ta_process.h"
@@ -49,6 +50,27 @@ TEST(DetectionProcessTest, InitThenAPlacedFingerIsDetectedAndALiftedOneIsNot) {
   EXPECT_EQ(call(&connection, FP_REQUEST_DETECT_FINGER, {1}), 0x80);
   EXPECT_EQ(call(&connection, FP_REQUEST_DETECT_FINGER, {0}), 0x80);
   EXPECT_NE(process.Log().find("vextalTA::VKP_NZ: FP_REQUEST_INIT\n"), std::string::npos);
+}
+
+TEST(DetectionProcessTest, MovingAndLiftingTouchesOverTheControlChannel) {
+  // A sliding touch is too fast to capture; a lifting one is found until it is gone.
+  vextal_ta_testing::ScratchDir scratch;
+  const std::string run = scratch.path() + "/run";
+  vextal_ta_testing::TaProcess process(VEXTAL_TA_PATH, run, scratch.path() + "/ta.log");
+  Connection connection = process.Connect();
+  ASSERT_TRUE(connection.is_open());
+  SensorControl sensor = SensorControl::Open(run, nullptr);
+  ASSERT_TRUE(sensor.is_open());
+  EXPECT_EQ(call(&connection, FP_REQUEST_INIT), 0);
+
+  EXPECT_EQ(sensor.Send("moving 7 1 0.55 0.3"), "ok");
+  EXPECT_EQ(call(&connection, FP_REQUEST_DO_CAPTURE_IMAGE, {0}), DE_TOO_FAST);
+  // Each finger-up check takes one frame: four frames of less and less
+  // contact, then nothing.
+  EXPECT_EQ(sensor.Send("lifting 7 1 4"), "ok");
+  for (int32_t expected : {0, 0, 0, 0, 0x80, 0x80}) {
+    EXPECT_EQ(call(&connection, FP_REQUEST_DETECT_FINGER, {1}), expected);
+  }
 }
 
 TEST(DetectionProcessTest, InjectedFrameFaultFailsInitUntilCleared) {

@@ -15,6 +15,9 @@ enum class FaultKind {
   kTransferError,  // the transfer fails with result `value` (negative); nothing is clocked
   kCorruptEcho,    // a group write echoes data byte `value` (from 0) inverted
   kBrokenStream,   // a frame read (0x90) is broken as `stream_break` says at line `value`
+  kTriggerFlicker, // with the threshold one step past the comparator's edge (on the firing
+                   // side), status queries (0x40) answer alternately, asserted first when
+                   // `value` is nonzero; skip and count apply to those queries only
 };
 
 enum class StreamBreak {

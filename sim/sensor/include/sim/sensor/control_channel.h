@@ -7,6 +7,12 @@
 // One request is one line, answered by one line ("ok ..." or "error ..."):
 //   place <finger> <impression>        finger N's impression M (seeds)
 //   partial <finger> <impression> <c>  the same touch with coverage c (0.3 .. 1)
+//   moving <finger> <impression> <c> <d>
+//                                      a sliding touch: frames alternate between
+//                                      coverage c and d (0.3 .. 1 each)
+//   lifting <finger> <impression> <n>  the drawn touch, then less contact frame by
+//                                      frame down to coverage 0.3 over n frames
+//                                      (1 .. 16), then nothing on the sensor
 //   lift                               nothing on the sensor
 //   noise <counts>                     temporal noise of later frames (0 .. 200)
 //   drift <counts>                     background level offset (-2000 .. 2000)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "sim/finger/impression.h"
 #include "sim/finger/sensor_frame.h"
@@ -21,8 +22,14 @@ class FingerScene : public Scene {
 
   // Puts a finger on the sensor (a finger already there is replaced: that is
   // how it moves). The impression is copied.
-  void place(const sim::finger::Impression& impression) { finger_ = impression; }
-  void lift() { finger_.reset(); }
+  // Both end any motion.
+  void place(const sim::finger::Impression& impression);
+  void lift();
+  // A touch that changes from frame to frame: the sensor holds touches[0]
+  // now and each frame rendered takes the next touch (nullopt: nothing on
+  // the sensor); after the last one the cycle starts again when repeat is
+  // set, else the last one stays. An empty list lifts the finger.
+  void play(std::vector<std::optional<sim::finger::Impression>> touches, bool repeat);
   // Temporal noise (standard deviation, counts) of later frames.
   void set_noise(double counts) { exposure_.noise = counts; }
   // Offset added to the chip's background level in later frames, as when
@@ -36,6 +43,9 @@ class FingerScene : public Scene {
   sim::finger::SensorModel sensor_;
   sim::finger::Exposure exposure_;
   std::optional<sim::finger::Impression> finger_;
+  std::vector<std::optional<sim::finger::Impression>> motion_;
+  size_t motion_next_ = 0;
+  bool motion_repeats_ = false;
   int32_t drift_ = 0;
 };
 

@@ -57,7 +57,7 @@ class SensorChip {
   // clock speed of 0.
   int32_t transfer(const uint8_t* tx, uint8_t* rx, uint32_t len, uint32_t speed_hz);
 
-  void inject(const ChipFault& fault) { faults_.push_back(fault); }
+  void inject(const ChipFault& fault);
   void clear_faults() { faults_.clear(); }
 
   // Background mean of an empty sensor at the given gain register value.
@@ -66,6 +66,7 @@ class SensorChip {
   int32_t trigger_level() const;
 
   // True while the trigger line asserts (what the status query reports).
+  // Flicker (an injected kTriggerFlicker fault) shows only in status queries.
   bool trigger_asserted() const;
 
   ChipMode mode() const { return mode_; }
@@ -79,6 +80,8 @@ class SensorChip {
   const ChipFault* take_fault(FaultKind kind, uint8_t command);
   uint8_t one_byte_command(uint8_t command);
   void group_write(const uint8_t* tx, uint8_t* rx, uint32_t len);
+  bool comparator_active() const;
+  bool at_flicker_step() const;
   void trigger_status(uint8_t* rx, uint32_t len);
   void line_stream(uint8_t* rx, uint32_t len);
   uint8_t filler_byte(uint8_t previous);
@@ -93,6 +96,7 @@ class SensorChip {
   uint8_t banks_[5][kRegisterBytes];
   uint8_t trigger_threshold_ = 0;
   int64_t trigger_since_ns_ = 0;
+  bool flicker_asserts_next_ = false;
   std::vector<uint16_t> frame_;
   bool frame_latched_ = false;
   uint64_t frames_latched_ = 0;
