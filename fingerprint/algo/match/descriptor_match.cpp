@@ -138,8 +138,10 @@ void matchDescriptorsRec(const FtrRecord* view, const FtrRecord* probe, int32_t 
                          int32_t forwardPairs[kForwardPairCapacity][2]) {
   const int32_t nView = view->nKeypoints;
   const int32_t nProbe = probe->nKeypoints;
-  const int32_t rowPairs = lastKept + 1;
-  int32_t* reverseRow = reverseTable + static_cast<int64_t>(*viewIndex) * rowPairs * 2;
+  // Rows keep their stride whatever lastKept is; a row holds at most a
+  // row's worth of the best lastKept + 1 reverse matches.
+  const int32_t rowPairs = lastKept + 1 < 0 ? 0 : (lastKept + 1 < kReverseRowPairs ? lastKept + 1 : kReverseRowPairs);
+  int32_t* reverseRow = reverseTable + static_cast<int64_t>(*viewIndex) * kReverseRowPairs * 2;
   for (int32_t i = 0; i < rowPairs * 2; ++i) reverseRow[i] = -1;
 
   MatchList forward;

@@ -16,6 +16,8 @@
 
 // Capacity of the forward pair list of the recognition matcher.
 inline constexpr int32_t kForwardPairCapacity = 22;
+// Pairs per row of the recognition matcher's reverse table (the row stride).
+inline constexpr int32_t kReverseRowPairs = 21;
 
 // Number of set bits of a[i] XOR b[i] over i < nWords, counted byte by byte
 // through the library's bit-count table; 0 when nWords ≤ 0.
@@ -31,9 +33,11 @@ void matchDescriptorsReg(const FtrRecord* source, const FtrRecord* target, int32
 // forwardPairs must arrive filled with -1; it receives the forward matches
 // (view keypoint, probe keypoint) in the order of first acceptance, with the
 // matches beyond the best lastKept + 1 blanked in place. Row *viewIndex of
-// reverseTable (rows of lastKept + 1 pairs) receives the reverse matches as
-// (view keypoint, probe keypoint), padded with (-1, -1). lastKept must be at
-// least 20. When the working tables cannot be allocated both lists stay empty.
+// reverseTable (rows of kReverseRowPairs pairs) receives the best
+// min(lastKept + 1, kReverseRowPairs) reverse matches as (view keypoint,
+// probe keypoint), padded with (-1, -1); the rest of the row is untouched.
+// lastKept must be at least 20. When the working tables cannot be allocated
+// both lists stay empty.
 void matchDescriptorsRec(const FtrRecord* view, const FtrRecord* probe, int32_t lastKept,
                          int32_t* reverseTable, const int32_t* viewIndex,
                          int32_t forwardPairs[kForwardPairCapacity][2]);

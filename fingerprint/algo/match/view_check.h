@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "features/ftr_record.h"
+#include "match/descriptor_match.h"
 #include "template/template_record.h"
 
 // Rows of the reverse pair table and pairs per row, as the recognition
 // matcher fills them.
 inline constexpr int32_t kReverseTableRows = kMaxTemplateViews;
-inline constexpr int32_t kReverseTablePairs = 21;
+inline constexpr int32_t kReverseTablePairs = kReverseRowPairs;
 inline constexpr int32_t kReverseTableWords = kReverseTableRows * kReverseTablePairs * 2;
 
 // A view fails with this many inliers or fewer (also with this many pairs).

@@ -87,6 +87,35 @@ TEST_F(DescriptorMatching, IdenticalRecordsPairEachKeypointWithItself) {
   EXPECT_EQ(r.reverseTable[(3 * 21) * 2], 7) << "other rows untouched";
 }
 
+// Reverse rows have a stride of 21 whatever lastKept is, and a row receives
+// min(lastKept + 1, 21) entries: no lastKept writes into another row or past
+// the last row of the table.
+TEST_F(DescriptorMatching, ReverseRowsKeepTheirStrideForEveryLastKept) {
+  RecordPtr a = randomRecord(30, 11);
+  RecordPtr b = randomRecord(30, 11);
+  struct Case {
+    int32_t lastKept;
+    int32_t row;
+    int32_t entries;
+  };
+  const Case cases[] = {{20, 2, 21}, {21, 2, 21}, {25, 2, 21}, {40, 42, 21}, {21, 42, 21}, {10, 3, 11}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> table(43 * 21 * 2 + 8, 7);
+    int32_t forward[kForwardPairCapacity][2];
+    for (auto& pair : forward) pair[0] = pair[1] = -1;
+    int32_t row = c.row;
+    matchDescriptorsRec(a.get(), b.get(), c.lastKept, table.data(), &row, forward);
+    for (int32_t w = 0; w < static_cast<int32_t>(table.size()); ++w) {
+      const int32_t first = c.row * 21 * 2;
+      if (w >= first && w < first + c.entries * 2) {
+        EXPECT_EQ(table[w], (w - first) / 2) << "lastKept " << c.lastKept << " word " << w;
+      } else {
+        EXPECT_EQ(table[w], 7) << "lastKept " << c.lastKept << " word " << w << " outside the row";
+      }
+    }
+  }
+}
+
 TEST_F(DescriptorMatching, EnrolmentMatcherWithLargeLastKeptKeepsTheWholeList) {
   RecordPtr a = randomRecord(30, 5);
   RecordPtr b = randomRecord(30, 5);

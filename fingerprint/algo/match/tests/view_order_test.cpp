@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "enrol/tests/template_builder.h"
@@ -36,6 +38,33 @@ TEST_F(ViewOrder, DescendingMatchCountWithTiesInPreviousOrder) {
     updateViewOrder(rec);
     EXPECT_EQ(std::vector<int32_t>(rec->info.viewOrder, rec->info.viewOrder + n), c.after);
     EXPECT_EQ(rec->info.viewOrder[n], kNoView);
+    freeTemplate(&rec);
+  }
+}
+
+// Against a stable sort by descending count, entries naming no view last,
+// over random orders with many ties.
+TEST_F(ViewOrder, MatchesAStableSortByDescendingCount) {
+  std::mt19937 rng(2207);
+  for (int32_t round = 0; round < 500; ++round) {
+    const auto n = static_cast<int32_t>(1 + rng() % kMaxTemplateViews);
+    TemplateRecord* rec = enrol_test::blankTemplate(n);
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int32_t& v : order) {
+      if (rng() % 8 == 0) v = rng() % 2 == 0 ? -1 - static_cast<int32_t>(rng() % 3) : n + static_cast<int32_t>(rng() % 5);
+    }
+    for (int32_t v = 0; v < n; ++v) rec->views[v]->matchCount = rng() % 4;
+    for (int32_t i = 0; i < n; ++i) rec->info.viewOrder[i] = order[static_cast<size_t>(i)];
+
+    std::vector<int32_t> expected = order;
+    auto key = [&](int32_t v) -> int64_t {
+      return v >= 0 && v < n ? static_cast<int64_t>(rec->views[v]->matchCount) : -1;
+    };
+    std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) { return key(a) > key(b); });
+    updateViewOrder(rec);
+    ASSERT_EQ(std::vector<int32_t>(rec->info.viewOrder, rec->info.viewOrder + n), expected) << "round " << round;
     freeTemplate(&rec);
   }
 }
