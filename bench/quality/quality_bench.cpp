@@ -16,7 +16,7 @@
 
 #include "alg_api.h"
 #include "core/alg_image.h"
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 #include "quality/image_quality.h"
 #include "sim/finger/dataset.h"
 #include "sim/finger/sensor_frame.h"

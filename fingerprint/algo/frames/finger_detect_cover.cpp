@@ -3,7 +3,7 @@
 #include "alg_api.h"
 #include "core/alg_image.h"
 #include "core/alg_memory.h"
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 #include "frames/finger_detect_resample.h"
 
 namespace {

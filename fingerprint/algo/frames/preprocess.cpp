@@ -4,7 +4,7 @@
 #include "core/alg_image.h"
 #include "core/alg_memory.h"
 #include "core/q_format.h"
-#include "spectral/enhanced_refresh.h"
+#include "fourier/enhanced_refresh.h"
 #include "frames/flat_field.h"
 #include "frames/frame_background.h"
 #include "frames/finger_detect.h"

@@ -1,7 +1,7 @@
 #include "quality/image_quality.h"
 
 #include "core/fixed_point.h"
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 #include "quality/column_profile.h"
 #include "quality/foreground_share.h"
 #include "quality/glcm_features.h"

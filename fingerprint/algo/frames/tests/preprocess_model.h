@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/alg_image.h"
-#include "spectral/enhanced_refresh.h"
+#include "fourier/enhanced_refresh.h"
 #include "frames/flat_field.h"
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 #include "frames/frame_background.h"
 #include "frame_geometry.h"
 #include "preprocess_state.h"

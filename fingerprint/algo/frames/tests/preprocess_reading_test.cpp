@@ -29,8 +29,8 @@
 #include "sim/finger/impression.h"
 #include "sim/finger/master_print.h"
 #include "sim/sensor/finger_scene.h"
-#include "spectral/enhanced_refresh.h"
-#include "spectral/fourier_measures.h"
+#include "fourier/enhanced_refresh.h"
+#include "fourier/fourier_measures.h"
 #include "testing/heap_checked_test.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 #include "testing/heap_checked_test.h"
 #include "quality/tests/quality_test_support.h"
 #include "testing/test_allocator.h"

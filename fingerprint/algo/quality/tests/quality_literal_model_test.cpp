@@ -23,7 +23,7 @@
 #include "quality/tests/quality_test_support.h"
 #include "sim/finger/dataset.h"
 #include "sim/finger/impression.h"
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 #include "testing/heap_checked_test.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // brute-force model and its border bands, the textured-area banding measure
 // and the correlations on worked images, the decision at every boundary of
 // its thresholds, and failed allocations.
-#include "spectral/enhanced_refresh.h"
+#include "fourier/enhanced_refresh.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "spectral/enhanced_refresh.h"
+#include "fourier/enhanced_refresh.h"
 
 #include "core/alg_memory.h"
 #include "core/fixed_point.h"

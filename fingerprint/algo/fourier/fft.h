@@ -18,8 +18,8 @@
 // Each size is bound to its own twiddle tables, which are constant data used
 // exactly as listed in fft.cpp (including their irregular entries), so the
 // three sizes are not rescaled copies of one table.
-#ifndef FINGERPRINT_ALGO_SPECTRAL_FFT_H_
-#define FINGERPRINT_ALGO_SPECTRAL_FFT_H_
+#ifndef FINGERPRINT_ALGO_FOURIER_FFT_H_
+#define FINGERPRINT_ALGO_FOURIER_FFT_H_
 
 #include <cstdint>
 
@@ -51,4 +51,4 @@ void fft32(const int32_t* inRe, const int32_t* inIm, int32_t* outRe, int32_t* ou
 bool fftTransform(int32_t points, const int32_t* inRe, const int32_t* inIm, int32_t* outRe,
                   int32_t* outIm, int32_t log2n);
 
-#endif  // FINGERPRINT_ALGO_SPECTRAL_FFT_H_
+#endif  // FINGERPRINT_ALGO_FOURIER_FFT_H_

@@ -11,8 +11,8 @@
 //
 // Working memory comes from the memory hooks and is released before each
 // function returns.
-#ifndef FINGERPRINT_ALGO_SPECTRAL_ENHANCED_REFRESH_H_
-#define FINGERPRINT_ALGO_SPECTRAL_ENHANCED_REFRESH_H_
+#ifndef FINGERPRINT_ALGO_FOURIER_ENHANCED_REFRESH_H_
+#define FINGERPRINT_ALGO_FOURIER_ENHANCED_REFRESH_H_
 
 #include <cstdint>
 
@@ -63,4 +63,4 @@ bool refreshReplaces(int32_t s1, int32_t s2, int32_t c, int32_t changeThreshold)
 bool refreshEnhanced(uint8_t* enhanced, const uint8_t* candidate, int32_t changeThreshold,
                      int32_t* changed);
 
-#endif  // FINGERPRINT_ALGO_SPECTRAL_ENHANCED_REFRESH_H_
+#endif  // FINGERPRINT_ALGO_FOURIER_ENHANCED_REFRESH_H_

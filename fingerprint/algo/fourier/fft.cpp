@@ -1,4 +1,4 @@
-#include "spectral/fft.h"
+#include "fourier/fft.h"
 
 #include "core/alg_image.h"
 #include "core/alg_memory.h"

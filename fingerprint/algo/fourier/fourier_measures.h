@@ -17,8 +17,8 @@
 // Working memory (an N × N byte copy, four N × N 32-bit planes and the
 // magnitude image) comes from the memory hooks and is released before each
 // function returns. When memory runs out the outputs are 0.
-#ifndef FINGERPRINT_ALGO_SPECTRAL_FOURIER_MEASURES_H_
-#define FINGERPRINT_ALGO_SPECTRAL_FOURIER_MEASURES_H_
+#ifndef FINGERPRINT_ALGO_FOURIER_FOURIER_MEASURES_H_
+#define FINGERPRINT_ALGO_FOURIER_FOURIER_MEASURES_H_
 
 #include <cstdint>
 
@@ -59,4 +59,4 @@ bool spectrum32(const AlgImage* image, int32_t width, int32_t height, int32_t* m
 bool spectrum64Measure(const AlgImage* image, int32_t* measure);
 bool spectrum32Measure(const AlgImage* image, int32_t* measure);
 
-#endif  // FINGERPRINT_ALGO_SPECTRAL_FOURIER_MEASURES_H_
+#endif  // FINGERPRINT_ALGO_FOURIER_FOURIER_MEASURES_H_

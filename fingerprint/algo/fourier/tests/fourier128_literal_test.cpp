@@ -10,7 +10,7 @@
 
 #include "core/alg_image.h"
 #include "core/fixed_point.h"
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 #include "testing/heap_checked_test.h"
 
 namespace {

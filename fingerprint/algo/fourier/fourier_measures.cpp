@@ -1,7 +1,7 @@
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 
 #include "core/alg_memory.h"
-#include "spectral/fft.h"
+#include "fourier/fft.h"
 #include "core/fixed_point.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // spectra, bit-exactness against a model built from the library's own FFTs
 // with the regions written out independently, agreement with a
 // double-precision DFT, padding, and failed allocations.
-#include "spectral/fourier_measures.h"
+#include "fourier/fourier_measures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "spectral/fft.h"
+#include "fourier/fft.h"
 #include "core/fixed_point.h"
 #include "testing/heap_checked_test.h"
 

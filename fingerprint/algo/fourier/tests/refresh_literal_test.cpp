@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/fixed_point.h"
-#include "spectral/enhanced_refresh.h"
+#include "fourier/enhanced_refresh.h"
 #include "testing/heap_checked_test.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // impulses and constants, bit-exactness against a literal model of the
 // butterflies (including wrapping inputs), and accuracy against a
 // double-precision DFT.
-#include "spectral/fft.h"
+#include "fourier/fft.h"
 
 #include <cmath>
 #include <cstdint>
