@@ -12,21 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/jni_support.h"
 #include "learning/halvern/zentrope/classifier/sensitive_classifier_model.h"
 
 namespace halvern::zentrope::classifier {
 namespace {
 
-// Returns the modified UTF-8 bytes of text; empty for a null string, and
-// empty with an exception pending when the runtime is out of memory.
-std::string JStringToStdString(JNIEnv* env, jstring text) {
-  if (env == nullptr || text == nullptr) return std::string();
-  const char* chars = env->GetStringUTFChars(text, nullptr);
-  if (chars == nullptr) return std::string();
-  std::string result(chars);
-  env->ReleaseStringUTFChars(text, chars);
-  return result;
-}
+using base_jni::JStringToStdString;
 
 // Raises java.lang.Exception with message. Requires no pending exception.
 void ThrowJavaException(JNIEnv* env, const std::string& message) {
@@ -90,17 +82,8 @@ std::vector<std::string> ArrayListToStrings(JNIEnv* env, jobject list) {
   return strings;
 }
 
-// Returns the model whose address object's "modelPtr" field holds, or null
-// for a null object, a zero handle, or a missing field (with its
-// NoSuchFieldError left pending).
 SensitiveClassifierModel* GetModelPtr(JNIEnv* env, jobject object) {
-  if (object == nullptr) return nullptr;
-  jclass object_class = env->GetObjectClass(object);
-  const jfieldID field = env->GetFieldID(object_class, "modelPtr", "J");
-  env->DeleteLocalRef(object_class);
-  if (field == nullptr) return nullptr;
-  const jlong handle = env->GetLongField(object, field);
-  return reinterpret_cast<SensitiveClassifierModel*>(static_cast<uintptr_t>(handle));
+  return base_jni::NativeObjectFromField<SensitiveClassifierModel>(env, object, "modelPtr");
 }
 
 }  // namespace
@@ -109,7 +92,7 @@ SensitiveClassifierModel* GetModelPtr(JNIEnv* env, jobject object) {
 using halvern::zentrope::classifier::ArrayListToStrings;
 using halvern::zentrope::classifier::GetModelPtr;
 using halvern::zentrope::classifier::IsAnySensitive;
-using halvern::zentrope::classifier::JStringToStdString;
+using base_jni::JStringToStdString;
 using halvern::zentrope::classifier::LoadSensitiveClassifierModel;
 using halvern::zentrope::classifier::SensitiveClassifierModel;
 using halvern::zentrope::classifier::ThrowJavaException;

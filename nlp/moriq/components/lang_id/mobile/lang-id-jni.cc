@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/jni_support.h"
 #include "nlp/moriq/components/lang_id/mobile/lang-id-from-cc.h"
 
 namespace nlp_moriq {
@@ -20,28 +21,8 @@ namespace mobile {
 namespace lang_id {
 namespace {
 
-// Returns the modified UTF-8 bytes of text; empty for a null string, and
-// empty with an exception pending when the runtime cannot hand them over.
-std::string JStringToStdString(JNIEnv* env, jstring text) {
-  if (env == nullptr || text == nullptr) return std::string();
-  const char* chars = env->GetStringUTFChars(text, nullptr);
-  if (chars == nullptr) return std::string();
-  std::string result(chars);
-  env->ReleaseStringUTFChars(text, chars);
-  return result;
-}
-
-// Returns the identifier whose address object's "langIdPtr" field holds, or
-// null for a null object, a zero handle, or a missing field (with its
-// NoSuchFieldError left pending).
 LangId* GetLangIdPtr(JNIEnv* env, jobject object) {
-  if (object == nullptr) return nullptr;
-  jclass object_class = env->GetObjectClass(object);
-  const jfieldID field = env->GetFieldID(object_class, "langIdPtr", "J");
-  env->DeleteLocalRef(object_class);
-  if (field == nullptr) return nullptr;
-  const jlong handle = env->GetLongField(object, field);
-  return reinterpret_cast<LangId*>(static_cast<uintptr_t>(handle));
+  return base_jni::NativeObjectFromField<LangId>(env, object, "langIdPtr");
 }
 
 // The most probable language of text when its probability reaches threshold
@@ -62,7 +43,7 @@ std::optional<std::string> DetectLanguage(LangId& id, const std::string& text, f
 
 using nlp_moriq::mobile::lang_id::DetectLanguage;
 using nlp_moriq::mobile::lang_id::GetLangIdPtr;
-using nlp_moriq::mobile::lang_id::JStringToStdString;
+using base_jni::JStringToStdString;
 using nlp_moriq::mobile::lang_id::LangId;
 using nlp_moriq::mobile::lang_id::LoadEmbeddedLangId;
 
